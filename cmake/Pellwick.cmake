@@ -1,0 +1,47 @@
+# Helpers shared by every CMakeLists of the tree.
+
+# pw_glob_sources(<var> <dir>): the .cpp files of one folder (not recursive).
+function(pw_glob_sources var dir)
+  file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
+  set(${var} ${_src} PARENT_SCOPE)
+endfunction()
+
+# pw_add_plugin(<name> SOURCES ... LIBS ... [RESOURCES dir] [MANIFEST file] [OUTPUT_DIR dir])
+# Builds <name>.gxds: a folder with manifest.plist, the shared object and Resources/.
+function(pw_add_plugin name)
+  cmake_parse_arguments(P "" "RESOURCES;MANIFEST;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
+  if(NOT P_OUTPUT_DIR)
+    set(P_OUTPUT_DIR ${PW_PLUGIN_DIR})
+  endif()
+  set(_bundle ${P_OUTPUT_DIR}/${name}.gxds)
+  add_library(${name} MODULE ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${_bundle}
+    CXX_VISIBILITY_PRESET hidden)
+  if(P_MANIFEST)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy ${P_MANIFEST} ${_bundle}/manifest.plist)
+  endif()
+  if(P_RESOURCES)
+    add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${P_RESOURCES} ${_bundle}/Resources)
+  endif()
+endfunction()
+
+# pw_add_test(<name> SOURCES ... LIBS ... [GUI]): one GoogleTest executable run by CTest.
+# GUI tests get a QGuiApplication/QApplication on the offscreen platform.
+function(pw_add_test name)
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+  if(T_GUI)
+    target_link_libraries(${name} PRIVATE pw_test_main_gui ${T_LIBS})
+  else()
+    target_link_libraries(${name} PRIVATE pw_test_main ${T_LIBS})
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PW_BUILD_OUT=${PW_OUT}")
+endfunction()
