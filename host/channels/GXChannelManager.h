@@ -1,0 +1,116 @@
+#pragma once
+// GXChannelManager: owns every channel and playlist and keeps them on disk in
+// "channels.data" (the channels of playlist 0) and "playlist.data" (the
+// groups), both keyed archives rewritten after every change. Playlist 0 (uuid
+// "0", titled "AllChannels") holds every channel; a channel exists exactly
+// when it is in playlist 0. It also builds the export dictionaries of
+// channel-list files. The process-wide instance loads both files on first use;
+// tests make private instances on a temporary data folder.
+//
+// Threading: every member may be called from any thread. The manager's lock
+// guards the playlist list, changes of a playlist's channels made through the
+// manager, and the writing of both files. Locks are taken in the order manager,
+// playlist, channel; no notification is posted while one is held, so observers
+// may call back in.
+
+#include "channels/GXChannel.h"
+#include "channels/GXPlaylist.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class GXChannelManager {
+public:
+    using Channels = std::vector<GXChannel::Ptr>;
+    using Playlists = std::vector<GXPlaylist::Ptr>;
+
+    static constexpr const char* kPlaylistModified = "PlaylistModified";
+    static constexpr const char* kChannelModified = "ChannelModified";
+    static constexpr const char* kChannelFileName = "channels.data";
+    static constexpr const char* kPlaylistFileName = "playlist.data";
+
+    // Made and loaded from disk on first use; never destroyed. A call from the
+    // thread that is loading it (an observer of "PlaylistUpdated") gets the
+    // instance with playlist 0 already filled.
+    static GXChannelManager& defaultManager();
+
+    // A manager on the given data folder, loaded from its files.
+    explicit GXChannelManager(QString dataFolder);
+    GXChannelManager(const GXChannelManager&) = delete;
+    GXChannelManager& operator=(const GXChannelManager&) = delete;
+
+    // All playlists, playlist 0 first (a snapshot).
+    Playlists playlists() const;
+    GXPlaylist::Ptr firstPlaylist() const;
+    // Playlists 1 to n.
+    Playlists normalPlaylists() const;
+    GXPlaylist::Ptr currentPlaylist() const;
+    void setCurrentPlaylist(GXPlaylist::Ptr playlist);
+
+    GXChannel::Ptr findChannelByChannelUUID(const QString& uuid) const;
+    GXPlaylist::Ptr findPlaylistByPlaylistUUID(const QString& uuid) const;
+    bool containsChannel(const GXChannel::Ptr& channel) const;
+    bool containsPlaylist(const GXPlaylist::Ptr& playlist) const;
+
+    // Adds a made channel (the import). nullptr when it has no uuid (both files
+    // are saved anyway) or when playlist 0 already has that uuid (nothing saved).
+    GXChannel::Ptr addChannel(GXChannel::Ptr channel);
+    // A new channel for an info without uuid (it gets one); the existing
+    // channel with the info's uuid gets the info; nullptr for an unknown uuid.
+    GXChannel::Ptr addChannelByChannelInfo(GXChannelInfo::Ptr info);
+    // Duplicates each channel into playlist 0 with a new uuid and refreshes it.
+    void copyChannels(const Channels& channels);
+    // From playlist 0: the channels leave every playlist; from a group: only it.
+    void removeChannels(const Channels& channels);
+    void removeChannels(const Channels& channels, const GXPlaylist::Ptr& fromPlaylist);
+    // Drops every group and empties playlist 0.
+    void removeAll();
+    void resetChannelCounter(const Channels& channels);
+    void setChannelCheckFlag(const GXChannel::Ptr& channel, bool checked);
+    // Appends a group; with checkName its title is made unique (" (2)", " (3)"...).
+    GXPlaylist::Ptr addPlaylist(GXPlaylist::Ptr playlist);
+    GXPlaylist::Ptr addPlaylist(GXPlaylist::Ptr playlist, bool checkName);
+    // Removes a group (its channels stay); playlist 0 is never removed.
+    void removePlaylist(const GXPlaylist::Ptr& playlist);
+
+    // Posts "PlaylistModified" then "ChannelModified" (object: the manager)
+    // and, with save, writes both files. Returns false when a write failed.
+    bool updatePlaylistsAndSaveToDisk(bool save);
+    // The channel file only.
+    bool saveChannelDataToDisk();
+    // The channel file, then the playlist file. Failures are logged.
+    bool savePlaylistDataToDisk();
+    // Rebuilds every playlist from the two files. A file that cannot be decoded
+    // is moved aside (and logged) before it could be overwritten.
+    void loadPlaylistDataFromDisk();
+    QString pathForChannelDataFile() const;
+    QString pathForPlaylistDataFile() const;
+    QString dataFolder() const { return m_dataFolder; }
+
+    // Export dictionaries of channel-list files.
+    pw::Value exportAll() const;                                 // "type" 0
+    pw::Value exportChannels(const Channels& channels) const;    // "type" 1
+    pw::Value exportGroups(const Playlists& groups) const;       // "type" 2
+
+    // The file formats: an archived array of GXChannel / GXPlaylist.
+    static QByteArray archiveChannels(const Channels& channels);
+    static std::optional<Channels> unarchiveChannels(const QByteArray& bytes, QString* error = nullptr);
+    static QByteArray archivePlaylists(const Playlists& playlists);
+    // The playlists' channels are resolved against this manager's playlist 0.
+    std::optional<Playlists> unarchivePlaylists(const QByteArray& bytes, QString* error = nullptr) const;
+
+private:
+    struct Deferred {};
+    GXChannelManager(QString dataFolder, Deferred);
+    bool saveLocked(bool channelsOnly);
+
+    QString m_dataFolder;
+    mutable std::recursive_mutex m_lock;
+    Playlists m_playlists;
+    GXAtomicField<GXPlaylist::Ptr> m_currentPlaylist;
+};

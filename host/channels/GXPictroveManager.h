@@ -1,0 +1,69 @@
+#pragma once
+// GXPictroveManager: the plug-in host. It loads every source plug-in ("*.gxds")
+// of the plug-in folders once, keeps one instance of each for the life of the
+// process, keeps the built-in sources in a list of their own, and finds a
+// source by its pictroveUUID (plug-ins first, in loading order, then the
+// built-in sources). The process-wide instance is made, with the scan, on the
+// first defaultManager(); tests make private instances on their own folders.
+//
+// Threading: the scan runs in the constructor (for the shared instance under
+// the class lock, on the first caller's thread). Afterwards both lists never
+// change, so every other member may be called from any thread without a lock.
+
+#include "pictrove/GXPictrove.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class GXPictroveManager {
+public:
+    using SourcePtr = std::shared_ptr<GXPictrove>;
+    using BuiltInFactory = std::function<SourcePtr()>;
+
+    // Made on first use and never destroyed: built-in sources first, then the scan.
+    static GXPictroveManager& defaultManager();
+
+    // Registers a built-in source (My Gallery) for the shared instance: the
+    // factory runs when the shared instance is made, before the scan. Returns
+    // false (and registers nothing) when the shared instance already exists.
+    static bool registerBuiltInSource(BuiltInFactory factory);
+
+    // The plug-in folders in search order: the user data folder's "PlugIns",
+    // each system data folder's "PlugIns", then the application's plug-in folder.
+    static QStringList standardPluginFolders();
+
+    // A host that scans the given folders (in order) and keeps the given
+    // built-in sources.
+    GXPictroveManager(QStringList pluginFolders, std::vector<SourcePtr> builtInSources);
+    GXPictroveManager(const GXPictroveManager&) = delete;
+    GXPictroveManager& operator=(const GXPictroveManager&) = delete;
+    ~GXPictroveManager();
+
+    // The source whose pictroveUUID equals the string; nullptr when none (or
+    // when the string is null).
+    SourcePtr findPictroveByUUID(const QString& uuid) const;
+    // A new list of the loaded plug-ins in loading order (no built-in source).
+    std::vector<SourcePtr> plugins() const;
+    std::vector<SourcePtr> builtInSources() const { return m_builtInSources; }
+
+    // Table data source of the plug-in panel: one row per plug-in, in the
+    // order of plugins(). The column "name" gives the plug-in's pictroveName;
+    // any other column, or a row out of range, gives a null string.
+    int numberOfRows() const;
+    QString objectValue(const QString& columnIdentifier, int row) const;
+
+    // The candidate bundles of the folders, in loading order (a deep walk of
+    // each folder, entries sorted by name, extension exactly "gxds").
+    static QStringList candidateBundles(const QStringList& pluginFolders);
+
+private:
+    void scanPlugIns(const QStringList& pluginFolders);
+    SourcePtr loadPlugIn(const QString& bundlePath);
+
+    std::vector<SourcePtr> m_plugIns;
+    std::vector<SourcePtr> m_builtInSources;
+};
