@@ -1,0 +1,9 @@
+#include "channels/GXContentListItem.h"
+
+GXContentListItem::Ptr GXContentListItem::contentListItemWithSource(GXPictrove* source, pw::Value andParameter)
+{
+    auto item = std::make_shared<GXContentListItem>();
+    item->setPictrove(source);
+    item->setContentParameter(std::move(andParameter));
+    return item;
+}
