@@ -25,6 +25,11 @@ public:
     static Ptr fromEncoded(QByteArray bytes);
     // From a picture drawn in memory (no encoded bytes, no properties unless given).
     static Ptr fromImage(QImage image, Value properties = {});
+    // `source` turned by EXIF orientation 1-8 without decoding: shares its bytes,
+    // decodes (scaled) and then moves the pixels. Its pixel size is the turned
+    // size, its orientation 1, and it has no properties or encoded bytes of its
+    // own. Any other orientation gives `source` itself.
+    static Ptr oriented(Ptr source, int exifOrientation);
 
     // Pixel size as stored, before the EXIF orientation is applied.
     QSize pixelSize() const;
@@ -39,6 +44,8 @@ public:
     // size, aspect kept); an empty size decodes at full size. The last decode is
     // kept and reused when it is large enough.
     QImage decoded(QSize atLeast = {}) const;
+    // True for a picture made by fromImage() (no encoded bytes behind it).
+    bool isInMemory() const;
 
     Image();
     ~Image();
