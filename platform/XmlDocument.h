@@ -1,0 +1,140 @@
+#pragma once
+// XML documents: a small element tree read from bytes (strict, or tidy repair of
+// imperfect documents) and written back as compact UTF-8. A document owns its root
+// element, every element owns its children; parent pointers do not own.
+//
+// Threading: a finished tree may be read from any number of threads at once; build
+// or change a tree on one thread only. Parsing keeps no shared state.
+//
+// Reading never touches the network, never loads a DTD or an external entity, and
+// expands internal entities only within a fixed budget, so a hostile document can
+// neither reach out nor blow up. Names are kept as written, prefix included
+// ("media:content"), whether or not the prefix is declared; namespace declarations
+// are not attributes. Comments and processing instructions are dropped; CDATA and
+// resolved entities become text.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <vector>
+
+namespace pw {
+
+class XmlElement;
+
+// One child of an element: an element or a run of text.
+class XmlNode {
+public:
+    enum class Kind { Element, Text };
+    virtual ~XmlNode() = default;
+    XmlNode(const XmlNode&) = delete;
+    XmlNode& operator=(const XmlNode&) = delete;
+
+    Kind kind() const { return m_kind; }
+    bool isElement() const { return m_kind == Kind::Element; }
+    // This node as an element, or nullptr for text.
+    const XmlElement* element() const;
+    XmlElement* element();
+    // The element that holds this node; nullptr for a root or a detached node.
+    XmlElement* parent() const { return m_parent; }
+
+    // The concatenated text of all descendant text, entities resolved, untrimmed.
+    // Never null: an element without text gives an empty string.
+    QString stringValue() const;
+
+protected:
+    explicit XmlNode(Kind kind) : m_kind(kind) {}
+
+private:
+    friend class XmlElement;
+    Kind m_kind;
+    XmlElement* m_parent = nullptr;
+};
+
+class XmlText final : public XmlNode {
+public:
+    explicit XmlText(QString text) : XmlNode(Kind::Text), m_text(std::move(text)) {}
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+struct XmlAttribute {
+    QString name;  // qualified, as written
+    QString value; // entities resolved
+};
+
+class XmlElement final : public XmlNode {
+public:
+    explicit XmlElement(QString name) : XmlNode(Kind::Element), m_name(std::move(name)) {}
+
+    const QString& name() const { return m_name; }
+
+    // Attributes in document order (or in the order they were set).
+    const std::vector<XmlAttribute>& attributes() const { return m_attributes; }
+    // The value of the attribute with that qualified name, or nullptr.
+    const QString* attribute(QStringView name) const;
+    bool hasAttribute(QStringView name) const { return attribute(name) != nullptr; }
+
+    const std::vector<std::unique_ptr<XmlNode>>& children() const { return m_children; }
+    // The child elements in order (text left out).
+    std::vector<const XmlElement*> childElements() const;
+    // The first child element with that name, or nullptr.
+    const XmlElement* firstChildElement(QStringView name) const;
+
+    // Building. An attribute set again keeps its place and takes the new value.
+    void setAttribute(const QString& name, const QString& value);
+    XmlElement& appendElement(const QString& name);
+    void appendText(const QString& text);
+    // Takes ownership of a detached node; returns it.
+    XmlNode& appendChild(std::unique_ptr<XmlNode> child);
+
+    // Compact UTF-8 markup of this element and its subtree, without a declaration.
+    QByteArray toXml() const;
+
+private:
+    friend class XmlNode;
+    friend class XmlDocument;
+    void appendStringValue(QString& out) const;
+    void writeTo(QByteArray& out) const;
+
+    QString m_name;
+    std::vector<XmlAttribute> m_attributes;
+    std::vector<std::unique_ptr<XmlNode>> m_children;
+};
+
+class XmlDocument {
+public:
+    enum class Mode {
+        Strict, // any well-formedness error gives no document
+        Tidy,   // repairs what it can (unclosed tags, stray '&', bad nesting)
+    };
+
+    // A document around a root element (for writing).
+    explicit XmlDocument(std::unique_ptr<XmlElement> root);
+    ~XmlDocument();
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
+
+    // Parses bytes (encoding from the declaration or byte-order mark, UTF-8 by
+    // default). Returns nullptr when no root element could be read; the reason
+    // goes to `error` when given. Never throws.
+    static std::unique_ptr<XmlDocument> parse(const QByteArray& bytes, Mode mode = Mode::Tidy,
+                                              QString* error = nullptr);
+
+    const XmlElement* rootElement() const { return m_root.get(); }
+    XmlElement* rootElement() { return m_root.get(); }
+
+    // Compact UTF-8: the declaration `<?xml version="1.0" encoding="UTF-8"?>`, a line
+    // break and the root element. Characters that XML 1.0 cannot carry are written
+    // as U+FFFD; line breaks and tabs in attribute values survive a round trip.
+    QByteArray toXml() const;
+
+private:
+    std::unique_ptr<XmlElement> m_root;
+};
+
+} // namespace pw

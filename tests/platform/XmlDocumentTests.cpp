@@ -1,0 +1,268 @@
+#include "platform/XmlDocument.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+using pw::XmlDocument;
+using pw::XmlElement;
+using Mode = pw::XmlDocument::Mode;
+
+namespace {
+
+std::unique_ptr<XmlDocument> parse(const char* text, Mode mode = Mode::Tidy, QString* error = nullptr)
+{
+    return XmlDocument::parse(QByteArray(text), mode, error);
+}
+
+QStringList names(const std::vector<const XmlElement*>& elements)
+{
+    QStringList out;
+    for (const XmlElement* e : elements)
+        out << e->name();
+    return out;
+}
+
+} // namespace
+
+TEST(XmlDocument, NamesKeepTheirPrefixWhetherOrNotItIsDeclared)
+{
+    const char* text = R"(<rss xmlns:m="urn:m"><media:content media:x="1" url="u"/><m:thumb m:y="2" xml:lang="en"/></rss>)";
+    for (Mode mode : {Mode::Strict, Mode::Tidy}) {
+        auto doc = parse(text, mode);
+        ASSERT_TRUE(doc);
+        const XmlElement* root = doc->rootElement();
+        EXPECT_EQ(names(root->childElements()), (QStringList{"media:content", "m:thumb"}));
+        const XmlElement* media = root->childElements()[0];
+        ASSERT_TRUE(media->attribute(u"media:x"));
+        EXPECT_EQ(*media->attribute(u"media:x"), "1");
+        const XmlElement* thumb = root->childElements()[1];
+        EXPECT_TRUE(thumb->hasAttribute(u"m:y"));
+        EXPECT_TRUE(thumb->hasAttribute(u"xml:lang"));
+        EXPECT_FALSE(thumb->hasAttribute(u"y"));
+    }
+}
+
+TEST(XmlDocument, AttributesComeInDocumentOrderWithoutNamespaceDeclarations)
+{
+    auto doc = parse(R"(<a xmlns="urn:x" xmlns:p="urn:p" z="1" b="2&amp;3" p:a="4"/>)");
+    ASSERT_TRUE(doc);
+    const auto& attributes = doc->rootElement()->attributes();
+    ASSERT_EQ(attributes.size(), 3u);
+    EXPECT_EQ(attributes[0].name, "z");
+    EXPECT_EQ(attributes[1].name, "b");
+    EXPECT_EQ(attributes[1].value, "2&3");
+    EXPECT_EQ(attributes[2].name, "p:a");
+    EXPECT_EQ(doc->rootElement()->attribute(u"missing"), nullptr);
+}
+
+TEST(XmlDocument, StringValueIsAllDescendantTextUntrimmed)
+{
+    auto doc = parse("<?xml version=\"1.0\"?>\n"
+                     "<!DOCTYPE a [<!ENTITY who \"world\">]>\n"
+                     "<a> one <b>two<c>&amp;three</c></b><!-- not text --><![CDATA[<four>]]> &who; &#233;<e/></a>");
+    ASSERT_TRUE(doc);
+    const XmlElement* root = doc->rootElement();
+    EXPECT_EQ(root->stringValue(), QString::fromUtf8(" one two&three<four> world \xC3\xA9"));
+    EXPECT_EQ(root->firstChildElement(u"b")->stringValue(), "two&three");
+    const XmlElement* empty = root->firstChildElement(u"e");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->stringValue().isEmpty());
+    EXPECT_FALSE(empty->stringValue().isNull());
+}
+
+TEST(XmlDocument, ChildrenKeepDocumentOrderAndKnowTheirParent)
+{
+    auto doc = parse("<r>x<a/>y<b><c/></b><a/></r>");
+    ASSERT_TRUE(doc);
+    const XmlElement* root = doc->rootElement();
+    EXPECT_EQ(root->parent(), nullptr);
+    ASSERT_EQ(root->children().size(), 5u);
+    EXPECT_FALSE(root->children()[0]->isElement());
+    EXPECT_EQ(root->children()[0]->stringValue(), "x");
+    EXPECT_EQ(names(root->childElements()), (QStringList{"a", "b", "a"}));
+    const XmlElement* c = root->firstChildElement(u"b")->firstChildElement(u"c");
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->parent()->name(), "b");
+    EXPECT_EQ(c->parent()->parent(), root);
+}
+
+TEST(XmlDocument, TidyModeRepairsWhatStrictModeRefuses)
+{
+    const char* broken = "<rss><channel><title>Fish & Chips</title><item><title>one</item><br></channel>";
+    QString error;
+    EXPECT_EQ(parse(broken, Mode::Strict, &error), nullptr);
+    EXPECT_FALSE(error.isEmpty());
+
+    auto doc = parse(broken, Mode::Tidy);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->rootElement()->name(), "rss");
+    const XmlElement* channel = doc->rootElement()->firstChildElement(u"channel");
+    ASSERT_TRUE(channel);
+    EXPECT_TRUE(channel->firstChildElement(u"title"));
+    EXPECT_TRUE(channel->firstChildElement(u"item"));
+}
+
+TEST(XmlDocument, BytesThatAreNotXmlGiveNoDocument)
+{
+    const QByteArray cases[] = {
+        QByteArray(),
+        QByteArray("just some words"),
+        QByteArray("<"),
+        QByteArray("<?xml version=\"1.0\"?>"),
+        QByteArray("\x00\x01\x02\xff\xfe", 5),
+        QByteArray("{\"json\": true}"),
+    };
+    for (const QByteArray& bytes : cases) {
+        for (Mode mode : {Mode::Strict, Mode::Tidy}) {
+            QString error;
+            EXPECT_EQ(XmlDocument::parse(bytes, mode, &error), nullptr) << bytes.toHex().constData();
+            EXPECT_FALSE(error.isEmpty());
+        }
+    }
+}
+
+TEST(XmlDocument, DeclaredEncodingIsHonoured)
+{
+    const QByteArray latin1("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>caf\xe9</a>");
+    auto doc = XmlDocument::parse(latin1, Mode::Strict);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->rootElement()->stringValue(), QString::fromUtf8("caf\xC3\xA9"));
+}
+
+TEST(XmlDocument, BillionLaughsNeitherHangsNorExplodes)
+{
+    QByteArray text = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n<!ENTITY lol \"lol\">\n";
+    for (int i = 1; i <= 9; ++i) {
+        QByteArray previous = i == 1 ? "lol" : "lol" + QByteArray::number(i - 1);
+        text += "<!ENTITY lol" + QByteArray::number(i) + " \"";
+        for (int k = 0; k < 10; ++k)
+            text += "&" + previous + ";";
+        text += "\">\n";
+    }
+    text += "]>\n<lolz><a>&lol9;</a><b>&lol9;&lol9;</b></lolz>";
+
+    for (Mode mode : {Mode::Strict, Mode::Tidy}) {
+        QElapsedTimer timer;
+        timer.start();
+        auto doc = XmlDocument::parse(text, mode);
+        if (doc) {
+            EXPECT_LE(doc->rootElement()->stringValue().size(), 2 << 20);
+        }
+        EXPECT_LT(timer.elapsed(), 10000); // a safety net, not a speed goal
+    }
+}
+
+TEST(XmlDocument, ModestInternalEntitiesExpandFully)
+{
+    auto doc = parse("<!DOCTYPE a [<!ENTITY x \"ab\"><!ENTITY y \"&x;&x;&x;\">]><a t=\"[&y;]\">&y;&y;</a>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->rootElement()->stringValue(), "abababababab");
+    EXPECT_EQ(*doc->rootElement()->attribute(u"t"), "[ababab]");
+}
+
+TEST(XmlDocument, ExternalEntitiesAndDtdsAreNeverLoaded)
+{
+    pw::test::TempDir dir;
+    const QString secret = dir.file("secret.txt");
+    const QString dtd = dir.file("evil.dtd");
+    ASSERT_TRUE(pw::test::writeFile(secret, "TOP-SECRET"));
+    ASSERT_TRUE(pw::test::writeFile(dtd, "<!ENTITY fromdtd \"DTD-TEXT\">"));
+    const QByteArray secretUrl = "file://" + secret.toUtf8();
+    const QByteArray dtdUrl = "file://" + dtd.toUtf8();
+
+    const QByteArray cases[] = {
+        "<!DOCTYPE a [<!ENTITY xxe SYSTEM \"" + secretUrl + "\">]><a>&xxe;</a>",
+        "<!DOCTYPE a [<!ENTITY % p SYSTEM \"" + dtdUrl + "\"> %p;]><a>&fromdtd;</a>",
+        "<!DOCTYPE a SYSTEM \"" + dtdUrl + "\"><a>&fromdtd;</a>",
+        "<a xmlns:xi=\"http://www.w3.org/2001/XInclude\"><xi:include href=\"" + secretUrl + "\" parse=\"text\"/></a>",
+    };
+    for (const QByteArray& text : cases) {
+        for (Mode mode : {Mode::Strict, Mode::Tidy}) {
+            auto doc = XmlDocument::parse(text, mode);
+            if (!doc)
+                continue;
+            const QString value = doc->rootElement()->stringValue();
+            EXPECT_FALSE(value.contains("TOP-SECRET")) << text.constData();
+            EXPECT_FALSE(value.contains("DTD-TEXT")) << text.constData();
+        }
+    }
+}
+
+TEST(XmlDocument, WriterKeepsAttributeOrderAndWritesCompactUtf8)
+{
+    auto root = std::make_unique<XmlElement>("albums");
+    XmlElement& album = root->appendElement("album");
+    album.setAttribute("id", "A-1");
+    album.setAttribute("albumID", "x");
+    album.setAttribute("title", QString::fromUtf8("Caf\xC3\xA9 <&> \"quoted\""));
+    album.setAttribute("checked", "N");
+    album.setAttribute("description", "");
+    album.setAttribute("checked", "Y"); // keeps its place
+    auto detached = std::make_unique<XmlElement>("album");
+    detached->setAttribute("id", "A-2");
+    root->appendChild(std::move(detached));
+
+    XmlDocument doc(std::move(root));
+    EXPECT_EQ(doc.toXml(),
+              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<albums><album id=\"A-1\" albumID=\"x\" title=\"Caf\xC3\xA9 &lt;&amp;&gt; &quot;quoted&quot;\" "
+                         "checked=\"Y\" description=\"\"/><album id=\"A-2\"/></albums>"));
+}
+
+TEST(XmlDocument, WrittenDocumentReadsBackUnchanged)
+{
+    const QString tricky = QString::fromUtf8("line one\nline two\ttab\r\n & <b>bold</b> \xF0\x9F\x93\xB7 'apos' \"q\"");
+    auto root = std::make_unique<XmlElement>("photos");
+    XmlElement& photo = root->appendElement("photo");
+    photo.setAttribute("description", tricky);
+    photo.appendText(tricky);
+    const QByteArray bytes = XmlDocument(std::move(root)).toXml();
+
+    auto back = XmlDocument::parse(bytes, Mode::Strict);
+    ASSERT_TRUE(back);
+    const XmlElement* read = back->rootElement()->firstChildElement(u"photo");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read->attribute(u"description"), tricky);
+    EXPECT_EQ(read->stringValue(), tricky);
+}
+
+TEST(XmlDocument, CharactersXmlCannotCarryAreReplacedSoTheFileStaysReadable)
+{
+    QString bad = QStringLiteral("a");
+    bad += QChar(0x0001);
+    bad += QChar(0xD800); // lone surrogate
+    bad += QStringLiteral("b");
+    auto root = std::make_unique<XmlElement>("r");
+    root->setAttribute("v", bad);
+    root->appendText(bad);
+    auto back = XmlDocument::parse(XmlDocument(std::move(root)).toXml(), Mode::Strict);
+    ASSERT_TRUE(back);
+    const QString expected = QStringLiteral("a\uFFFD\uFFFDb");
+    EXPECT_EQ(*back->rootElement()->attribute(u"v"), expected);
+    EXPECT_EQ(back->rootElement()->stringValue(), expected);
+}
+
+TEST(XmlDocument, EntityExpansionStopsAtItsBudget)
+{
+    // Well-formed and small, but 250 million characters once expanded.
+    QByteArray text = "<!DOCTYPE a [<!ENTITY e \"" + QByteArray(5000, 'x') + "\"><!ENTITY f \"";
+    for (int i = 0; i < 100; ++i)
+        text += "&e;";
+    text += "\">]><a>";
+    for (int i = 0; i < 500; ++i)
+        text += "&f;";
+    text += "</a>";
+
+    for (Mode mode : {Mode::Strict, Mode::Tidy}) {
+        QString error;
+        auto doc = XmlDocument::parse(text, mode, &error);
+        ASSERT_TRUE(doc);
+        const qsizetype size = doc->rootElement()->stringValue().size();
+        EXPECT_GT(size, 0);
+        EXPECT_LE(size, qsizetype(1) << 20);
+        EXPECT_EQ(error, "entity expansion over budget");
+    }
+}
