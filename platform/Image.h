@@ -47,10 +47,19 @@ public:
     // True for a picture made by fromImage() (no encoded bytes behind it).
     bool isInMemory() const;
 
+    // Pixels turned by EXIF orientation 1-8 with exact pixel moves (1 gives a
+    // copy); any other value gives `image` unchanged.
+    static QImage orientedPixels(const QImage& image, int orientation);
+    // The orientation that applies `first` and then `second`.
+    static int composeOrientations(int first, int second);
+
     Image();
     ~Image();
 
 private:
+    // A decode that leaves this image's kept decode alone (views keep their own).
+    QImage decodedUncached(QSize atLeast) const;
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -61,10 +62,11 @@ private:
     void run(Request request);
 
     std::shared_ptr<pw::Clock> m_clock;
-    std::thread m_thread;
-    pw::HttpTransfer m_transfer;
+    std::thread m_thread; // touched by the caller's thread only
     std::atomic<bool> m_isFinished{true};
     mutable std::mutex m_mutex; // guards the fields below
+    std::condition_variable m_finished;
+    std::shared_ptr<pw::HttpTransfer> m_transfer;
     std::optional<QByteArray> m_receivedData;
     QString m_error;
     long m_statusCode = 0;
