@@ -36,12 +36,23 @@ public:
     void stop();
     bool isRunning() const;
     bool isCurrent() const; // true on the loop's own thread
+    // True once stop() has begun: a long poll inside an operation may end early.
+    bool stopRequested() const;
 
+    // Operations posted before start() run once the loop starts; after stop()
+    // they are dropped. An operation that throws is logged and the loop goes on.
     void perform(Operation op);
+    // Returns at once, running nothing, when the loop is not running (or is
+    // stopped while the operation waits).
     void performAndWait(Operation op);
 
+    // A repeating timer fires every `interval` (at least 0.1 ms) counted from
+    // its previous deadline; firings missed while the loop was busy are skipped.
     TimerId scheduleTimer(Clock::Duration interval, bool repeats, Operation op);
-    void cancelTimer(TimerId id); // no effect on an unknown or finished timer
+    // No effect on an unknown or finished timer. Cancelling from inside the
+    // timer's own callback ends a repeating timer; once cancelTimer() returns
+    // the timer does not start again (a callback already running finishes).
+    void cancelTimer(TimerId id);
 
     Clock& clock() const;
     std::shared_ptr<Clock> sharedClock() const;

@@ -1,0 +1,353 @@
+#include "platform/ManualClock.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace pw {
+
+namespace {
+thread_local ManualClock::LoopLink* t_link = nullptr;
+}
+
+// Every count below is guarded by `m`. `busy` is the number of things that may
+// still change the world at the current time: running loops, awake threads that
+// slept on the clock, held activities. Time moves only when it is zero.
+struct ManualClock::State : Clock::Activity::Tracker {
+    mutable std::mutex m;
+    std::condition_variable changed; // `busy` went down
+    std::mutex advanceMutex;         // one driver at a time
+    TimePoint now = TimePoint(std::chrono::hours(24));
+    int busy = 0;
+    std::thread::id driver = std::this_thread::get_id();
+    std::chrono::milliseconds quiescenceTimeout{10000};
+    std::vector<std::shared_ptr<LoopLink>> loops;
+
+    struct Sleeper {
+        TimePoint deadline;
+        std::thread::id thread;
+        LoopLink* link = nullptr;
+        bool woken = false;
+        std::condition_variable cv;
+    };
+    std::vector<Sleeper*> sleepers;
+
+    // Per thread: activities adopted by it, the credit of a thread woken from a
+    // sleep (held until it sleeps again or ends), and whether it sleeps now.
+    struct ThreadRecord {
+        int adopted = 0;
+        bool credit = false;
+        bool sleeping = false;
+    };
+    std::map<std::thread::id, ThreadRecord> threads;
+
+    struct ActivityRecord {
+        bool adopted = false;
+        std::thread::id owner;
+    };
+    std::map<uint64_t, ActivityRecord> activities;
+    uint64_t nextActivity = 1;
+
+    void decrease(int n)
+    {
+        if (n <= 0)
+            return;
+        busy -= n;
+        changed.notify_all();
+    }
+
+    void tidy(std::thread::id id)
+    {
+        auto it = threads.find(id);
+        if (it != threads.end() && it->second.adopted == 0 && !it->second.credit && !it->second.sleeping)
+            threads.erase(it);
+    }
+
+    bool isAttached(LoopLink* link) const
+    {
+        return link && std::any_of(loops.begin(), loops.end(), [&](const auto& l) { return l.get() == link; });
+    }
+
+    // Wakes one sleeper and counts what it brings back to life.
+    void wake(Sleeper& s)
+    {
+        s.woken = true;
+        ThreadRecord& rec = threads[s.thread];
+        rec.sleeping = false;
+        int units = rec.adopted;
+        if (s.link) {
+            s.link->sleeping = false;
+            if (!s.link->busy) {
+                s.link->busy = true;
+                ++units;
+            }
+        } else {
+            rec.credit = true;
+            ++units;
+        }
+        busy += units;
+        s.cv.notify_all();
+    }
+
+    void threadEnded(std::thread::id id)
+    {
+        std::lock_guard lock(m);
+        auto it = threads.find(id);
+        if (it == threads.end())
+            return;
+        if (it->second.credit) {
+            it->second.credit = false;
+            decrease(1);
+        }
+        tidy(id);
+    }
+
+    void adoptActivity(uint64_t id) override
+    {
+        std::lock_guard lock(m);
+        auto it = activities.find(id);
+        if (it == activities.end() || it->second.adopted)
+            return;
+        it->second.adopted = true;
+        it->second.owner = std::this_thread::get_id();
+        threads[it->second.owner].adopted++;
+    }
+
+    void endActivity(uint64_t id) override
+    {
+        std::lock_guard lock(m);
+        auto it = activities.find(id);
+        if (it == activities.end())
+            return;
+        ActivityRecord a = it->second;
+        activities.erase(it);
+        if (!a.adopted) {
+            decrease(1);
+            return;
+        }
+        ThreadRecord& rec = threads[a.owner];
+        rec.adopted--;
+        if (!rec.sleeping)
+            decrease(1);
+        tidy(a.owner);
+    }
+
+    void waitQuiet(std::unique_lock<std::mutex>& lock)
+    {
+        const auto limit = std::chrono::steady_clock::now() + quiescenceTimeout;
+        while (busy > 0) {
+            if (changed.wait_until(lock, limit) == std::cv_status::timeout && busy > 0) {
+                qWarning("ManualClock: still %d busy after %lld ms of real time; moving time on anyway", busy,
+                         static_cast<long long>(quiescenceTimeout.count()));
+                return;
+            }
+        }
+    }
+};
+
+namespace {
+// Gives back the credit of a thread woken from a sleep when the thread ends.
+struct CreditGuard {
+    std::vector<std::weak_ptr<ManualClock::State>> states;
+    ~CreditGuard()
+    {
+        for (auto& w : states)
+            if (auto s = w.lock())
+                s->threadEnded(std::this_thread::get_id());
+    }
+    void add(const std::shared_ptr<ManualClock::State>& s)
+    {
+        for (auto& w : states)
+            if (w.lock() == s)
+                return;
+        states.erase(std::remove_if(states.begin(), states.end(), [](auto& w) { return w.expired(); }), states.end());
+        states.push_back(s);
+    }
+};
+thread_local CreditGuard t_credits;
+} // namespace
+
+ManualClock::ManualClock() : d(std::make_shared<State>()) {}
+
+ManualClock::~ManualClock() = default;
+
+Clock::TimePoint ManualClock::now() const
+{
+    std::lock_guard lock(d->m);
+    return d->now;
+}
+
+void ManualClock::sleepFor(Duration duration)
+{
+    if (duration <= Duration::zero())
+        return;
+    const auto self = std::this_thread::get_id();
+    if (self == d->driver) {
+        advance(duration);
+        return;
+    }
+    std::unique_lock lock(d->m);
+    LoopLink* link = d->isAttached(t_link) ? t_link : nullptr;
+    if (link && link->stopping)
+        return;
+
+    State::Sleeper sleeper;
+    sleeper.deadline = d->now + duration;
+    sleeper.thread = self;
+    sleeper.link = link;
+
+    State::ThreadRecord& rec = d->threads[self];
+    int units = rec.adopted + (rec.credit ? 1 : 0);
+    rec.credit = false;
+    rec.sleeping = true;
+    if (link) {
+        link->sleeping = true;
+        if (link->busy) {
+            link->busy = false;
+            ++units;
+        }
+    }
+    d->sleepers.push_back(&sleeper);
+    d->decrease(units);
+
+    sleeper.cv.wait(lock, [&] { return sleeper.woken; });
+    d->sleepers.erase(std::find(d->sleepers.begin(), d->sleepers.end(), &sleeper));
+    const bool credited = d->threads[self].credit;
+    lock.unlock();
+    if (credited)
+        t_credits.add(d);
+}
+
+Clock::Activity ManualClock::beginActivity()
+{
+    std::lock_guard lock(d->m);
+    const uint64_t id = d->nextActivity++;
+    d->activities[id] = {};
+    d->busy++;
+    return Activity(d, id);
+}
+
+void ManualClock::advance(Duration duration)
+{
+    std::lock_guard driving(d->advanceMutex);
+    std::unique_lock lock(d->m);
+    const TimePoint target = d->now + std::max(duration, Duration::zero());
+    for (;;) {
+        d->waitQuiet(lock);
+
+        TimePoint next = TimePoint::max();
+        for (const State::Sleeper* s : d->sleepers)
+            if (!s->woken)
+                next = std::min(next, s->deadline);
+        for (const auto& l : d->loops)
+            if (!l->busy && !l->sleeping)
+                next = std::min(next, l->deadline);
+        if (next > target)
+            break;
+        d->now = std::max(d->now, next);
+
+        std::vector<std::shared_ptr<LoopLink>> toWake;
+        for (const auto& l : d->loops) {
+            if (!l->busy && !l->sleeping && l->deadline <= d->now) {
+                l->busy = true;
+                l->deadline = TimePoint::max();
+                d->busy++;
+                toWake.push_back(l);
+            }
+        }
+        for (State::Sleeper* s : d->sleepers)
+            if (!s->woken && s->deadline <= d->now)
+                d->wake(*s);
+        if (!toWake.empty()) {
+            lock.unlock();
+            for (const auto& l : toWake)
+                l->wake();
+            lock.lock();
+        }
+    }
+    d->now = std::max(d->now, target);
+}
+
+void ManualClock::runUntilIdle()
+{
+    advance(Duration::zero());
+}
+
+void ManualClock::setQuiescenceTimeout(std::chrono::milliseconds timeout)
+{
+    std::lock_guard lock(d->m);
+    d->quiescenceTimeout = timeout;
+}
+
+std::chrono::milliseconds ManualClock::quiescenceTimeout() const
+{
+    std::lock_guard lock(d->m);
+    return d->quiescenceTimeout;
+}
+
+void ManualClock::attachLoop(std::shared_ptr<LoopLink> link)
+{
+    std::lock_guard lock(d->m);
+    if (link->attached)
+        return;
+    link->attached = true;
+    link->busy = true;
+    link->sleeping = false;
+    link->stopping = false;
+    link->deadline = TimePoint::max();
+    d->busy++;
+    d->loops.push_back(std::move(link));
+}
+
+void ManualClock::detachLoop(LoopLink* link)
+{
+    std::lock_guard lock(d->m);
+    auto it = std::find_if(d->loops.begin(), d->loops.end(), [&](const auto& l) { return l.get() == link; });
+    if (it == d->loops.end())
+        return;
+    if (link->busy)
+        d->decrease(1);
+    link->busy = false;
+    link->attached = false;
+    d->loops.erase(it);
+}
+
+void ManualClock::loopRunnable(LoopLink* link)
+{
+    std::lock_guard lock(d->m);
+    if (link->attached && !link->busy && !link->sleeping) {
+        link->busy = true;
+        d->busy++;
+    }
+}
+
+void ManualClock::loopIdle(LoopLink* link, TimePoint deadline)
+{
+    std::lock_guard lock(d->m);
+    link->deadline = deadline;
+    if (link->busy) {
+        link->busy = false;
+        d->decrease(1);
+    }
+}
+
+void ManualClock::interruptLoop(LoopLink* link)
+{
+    std::lock_guard lock(d->m);
+    link->stopping = true;
+    for (State::Sleeper* s : d->sleepers)
+        if (s->link == link && !s->woken)
+            d->wake(*s);
+}
+
+void ManualClock::bindCurrentThread(LoopLink* link)
+{
+    t_link = link;
+}
+
+} // namespace pw

@@ -1,0 +1,110 @@
+#pragma once
+// A clock whose time moves only when a test says so, so whole slide shows run in
+// virtual time: advance(180 s) runs every timer due in those 180 s in
+// milliseconds. The test that makes it drives it and owns it (share it with the
+// loops under test through std::shared_ptr).
+//
+// Threading: now() and sleepFor() may be called from any thread; advance() and
+// runUntilIdle() from one driving thread at a time (normally the test's).
+//
+// What advance(d) does: it moves time forward step by step, to each deadline that
+// falls within d (timers of every RunLoopThread made with this clock, threads
+// sleeping in sleepFor()), and at each step waits until the clock is quiescent:
+//   - every started RunLoopThread bound to it has run all its posted operations
+//     and all timers due up to now, and waits for more;
+//   - every thread woken from sleepFor() has gone back to sleep or has ended;
+//   - no Activity (Clock::beginActivity, WorkerThread) is held.
+// Then time moves on to the next deadline. A loop whose thread sleeps in
+// sleepFor() inside an operation (a poll "every 0.1 s") runs no timer meanwhile
+// and resumes when time passes the sleep's deadline.
+//
+// Limits:
+//   - Threads the clock does not know about (plain threads that never sleep on
+//     it, work on a loop of another clock) are not waited for; wrap such work in
+//     an Activity or a WorkerThread. A plain thread that will sleep on the clock
+//     counts only from its first sleep: start it with an Activity that it
+//     adopts, or advance() may run ahead before it first sleeps.
+//   - A thread woken from sleepFor() that then blocks on something else (a mutex,
+//     a socket, a condition that only a later time would bring) holds time back;
+//     so does a loop operation that blocks that way. advance() waits at most
+//     quiescenceTimeout() of real time for quiescence, logs a warning and goes on.
+//   - sleepFor() on the driving thread (the one that made the clock) does not
+//     block: it is advance(d), so code the test calls directly may poll.
+//   - advance() must not be called from a loop bound to this clock or from
+//     inside an operation or timer: it would wait for itself.
+//   - performAndWait() from the driving thread onto a loop that is sleeping in
+//     sleepFor() blocks the test: nobody moves time on.
+//   - Stopping a loop whose thread sleeps on this clock cuts that sleep short;
+//     later sleeps of that thread return at once.
+//   - Time starts at a fixed point one day after the clock's epoch, so an unset
+//     time stamp reads as long ago.
+
+#include "platform/Clock.h"
+
+#include <memory>
+
+namespace pw {
+
+class RunLoopThread;
+
+class ManualClock : public Clock {
+public:
+    ManualClock();
+    ~ManualClock() override;
+    ManualClock(const ManualClock&) = delete;
+    ManualClock& operator=(const ManualClock&) = delete;
+
+    TimePoint now() const override;
+    void sleepFor(Duration d) override;
+    Activity beginActivity() override;
+
+    // Moves time forward by `d` (see above); returns when quiescent at the new time.
+    void advance(Duration d);
+    void advance(double secondsToAdvance) { advance(pw::seconds(secondsToAdvance)); }
+    void advance(int secondsToAdvance) { advance(pw::seconds(secondsToAdvance)); }
+    // Waits for quiescence and runs what is due now, without moving time.
+    void runUntilIdle();
+
+    // Real time advance() waits for quiescence at each step (default 10 s).
+    void setQuiescenceTimeout(std::chrono::milliseconds timeout);
+    std::chrono::milliseconds quiescenceTimeout() const;
+
+    // How a RunLoopThread takes part; only RunLoopThread uses it. Its fields are
+    // guarded by the clock's lock; wake() is called without that lock.
+    class LoopLink {
+    public:
+        virtual ~LoopLink() = default;
+        // Make the loop look at its work again (time has passed a deadline).
+        virtual void wake() = 0;
+
+    private:
+        friend class ManualClock;
+        bool attached = false;
+        bool busy = false;     // counted as running
+        bool sleeping = false; // its thread sleeps in sleepFor()
+        bool stopping = false; // its sleeps are cut short
+        TimePoint deadline = TimePoint::max();
+    };
+
+private:
+    friend class RunLoopThread;
+    // A started loop counts as running until it first waits.
+    void attachLoop(std::shared_ptr<LoopLink> link);
+    void detachLoop(LoopLink* link);
+    // Work was posted or a timer scheduled (called with the loop's lock held).
+    void loopRunnable(LoopLink* link);
+    // The loop waits; its earliest timer is due at `deadline` (loop's lock held).
+    void loopIdle(LoopLink* link, TimePoint deadline);
+    // The loop is being stopped: wake its sleeping thread for good.
+    void interruptLoop(LoopLink* link);
+    // Marks the calling thread as the thread of `link` (nullptr to clear).
+    static void bindCurrentThread(LoopLink* link);
+
+public:
+    struct State; // opaque
+
+private:
+    std::shared_ptr<State> d;
+};
+
+} // namespace pw
