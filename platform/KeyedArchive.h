@@ -152,6 +152,7 @@ public:
 
     // Calls for initWithCoder, reading the record being decoded. Each gives
     // nothing when the key is absent, holds nil, or holds another type or class.
+    // containsValue: the key is there and holds something other than nil.
     bool containsValue(const QString& key) const;
     std::optional<QString> decodeString(const QString& key);
     std::optional<QByteArray> decodeData(const QString& key);

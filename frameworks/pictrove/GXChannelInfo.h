@@ -5,6 +5,7 @@
 // across several fields: a reader that needs a consistent set copies the info.
 
 #include "pictrove/GXProperty.h"
+#include "platform/KeyedArchive.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,9 +14,10 @@
 #include <any>
 #include <memory>
 
-class GXChannelInfo {
+class GXChannelInfo : public pw::KeyedArchivable {
 public:
     using Ptr = std::shared_ptr<GXChannelInfo>;
+    static constexpr const char* kArchiveClassName = "GXChannelInfo";
 
     static Ptr channelInfo();
     // A new info carrying the six fields of the given one (a shallow copy).
@@ -26,6 +28,14 @@ public:
 
     // Export dictionary of the fields that are set ("url" as its absolute string).
     pw::Value exportDictionary() const;
+
+    // Keyed-archive record of the six fields ("title", "description", "uuid",
+    // "pictroveUUID", "userInfo" as data, "url" as a URL object); nil fields are
+    // written as nil and missing or mistyped keys read as nil. `userObject` is
+    // never archived.
+    QString archiveClassName() const override { return QString::fromLatin1(kArchiveClassName); }
+    void encodeWithCoder(pw::KeyedArchiver& coder) const override;
+    static Ptr initWithCoder(pw::KeyedUnarchiver& coder);
 
     GX_PROPERTY(QString, title, setTitle)
     GX_PROPERTY(QString, description, setDescription)

@@ -1,0 +1,8 @@
+#include "pictrove/GXUUID.h"
+
+#include "platform/UUID.h"
+
+QString stringWithNewUUID()
+{
+    return pw::newUUIDString();
+}
