@@ -100,7 +100,11 @@ private:
 };
 
 // Property-list files. The parser accepts XML and binary property lists and
-// returns nothing for anything else; it never throws.
+// returns nothing for anything else (garbage, truncation, cycles, nesting deeper
+// than 256, malformed numbers); it never throws. The writers leave out Null
+// entries of dictionaries (they read as absent anyway) and return an empty byte
+// array for what a property list cannot hold: a Null root or array element, or
+// an invalid date.
 std::optional<Value> parsePropertyList(const QByteArray& bytes);
 QByteArray toXMLPropertyList(const Value& root);
 QByteArray toBinaryPropertyList(const Value& root);

@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 
+#include <atomic>
 #include <set>
 #include <thread>
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <atomic>
 #include <thread>
 #include <unordered_set>
 
