@@ -1,0 +1,322 @@
+// The data fetcher and the image loaders against a loopback HTTP server that
+// the tests run on 127.0.0.1.
+
+#include "gxaddon/GXAddon.h"
+#include "gxaddon/GXDataFetcher.h"
+#include "gxaddon/GXImageExtend.h"
+
+#include "platform/HttpClient.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+QByteArray pngBytes(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(qRgb(10, 200, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(QImageWriter(&buffer, "png").write(image));
+    return bytes;
+}
+
+// Time that passes only while the fetcher waits: each 0.1-s poll moves it on
+// at once, so a 30-s time-out takes a few milliseconds.
+class SteppingClock : public pw::Clock {
+public:
+    TimePoint now() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_now;
+    }
+    void sleepFor(Duration d) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::lock_guard lock(m_mutex);
+        m_now += d;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    TimePoint m_now{};
+};
+
+class FetcherTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_picture = pngBytes(40, 30);
+        m_server.Get("/image.png", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(m_picture.toStdString(), "image/png");
+        });
+        m_server.Get("/echo-referer", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(m_mutex);
+            m_sawReferer = req.has_header("Referer");
+            m_referer = req.get_header_value("Referer");
+            res.set_content("ok", "text/plain");
+        });
+        m_server.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 302;
+            res.set_header("Location", "/image.png");
+            res.set_content("<html>moved</html>", "text/html");
+        });
+        m_server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("<html><body>Not Found</body></html>", "text/html");
+        });
+        // An image host that answers a gone photo with a placeholder picture.
+        m_server.Get("/gone", [this](const httplib::Request&, httplib::Response& res) {
+            res.status = 410;
+            res.set_content(pngBytes(5, 5).toStdString(), "image/png");
+        });
+        m_server.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 302;
+            res.set_header("Location", "file:///etc/hostname");
+        });
+        m_server.Get("/to-ftp", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 302;
+            res.set_header("Location", "ftp://127.0.0.1/x");
+        });
+        m_server.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock lock(m_mutex);
+            m_slowStarted = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_release; });
+            res.set_content(m_picture.toStdString(), "image/png");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(m_port, 0);
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+
+    void TearDown() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_release = true;
+        }
+        m_changed.notify_all();
+        m_server.stop();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    QUrl url(const char* path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path)); }
+
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    QByteArray m_picture;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_release = false;
+    bool m_slowStarted = false;
+    bool m_sawReferer = false;
+    std::string m_referer;
+};
+
+} // namespace
+
+TEST_F(FetcherTest, ReturnsTheBodyAndStatusOfAnAnswer)
+{
+    auto fetcher = GXDataFetcher::dataFetcher();
+    const auto data = fetcher->fetchDataSynchronously(url("/image.png"), QUrl(), 10);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(*data, m_picture);
+    EXPECT_EQ(fetcher->statusCode(), 200);
+    EXPECT_TRUE(fetcher->error().isEmpty());
+    EXPECT_TRUE(fetcher->isFinished());
+
+    auto image = GXImageExtend::imageFromURL(url("/image.png"), 10);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelSize(), QSize(40, 30));
+    auto simple = GXAddon::downloadImageFromUrl(url("/image.png"), 10);
+    ASSERT_TRUE(simple);
+    EXPECT_EQ(simple->pixelSize(), QSize(40, 30));
+}
+
+TEST_F(FetcherTest, GivesUpAtTheTimeOutAndCancelsTheFetch)
+{
+    auto clock = std::make_shared<SteppingClock>();
+    auto fetcher = GXDataFetcher::dataFetcher(clock);
+    const auto start = clock->now();
+    const auto realStart = std::chrono::steady_clock::now();
+    const auto data = fetcher->fetchDataSynchronously(url("/slow"), QUrl(), 30);
+    EXPECT_FALSE(data);
+    EXPECT_TRUE(fetcher->isFinished());
+    const double waited = std::chrono::duration<double>(clock->now() - start).count();
+    EXPECT_GE(waited, 30.0);
+    EXPECT_LT(waited, 30.3);
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(10));
+    std::lock_guard lock(m_mutex);
+    EXPECT_TRUE(m_slowStarted);
+}
+
+TEST_F(FetcherTest, ImageLoaderGivesNothingAfterTheTimeOut)
+{
+    // The loaders wait on the system clock; a short time-out keeps this quick.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(GXImageExtend::imageFromURL(url("/slow"), 0.3), nullptr);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(300));
+    EXPECT_LT(elapsed, std::chrono::seconds(3));
+}
+
+TEST_F(FetcherTest, SendsTheRefererWithoutCredentialsOrFragment)
+{
+    struct Case {
+        const char* referer;
+        bool sent;
+        const char* header;
+    };
+    const Case cases[] = {
+        {"", false, ""},
+        {"http://feeds.example.com/photos/rss.xml", true, "http://feeds.example.com/photos/rss.xml"},
+        {"http://feeds.example.com/rss?x=1&y=2", true, "http://feeds.example.com/rss?x=1&y=2"},
+        {"https://alice:s3cret@feeds.example.com/rss#top", true, "https://feeds.example.com/rss"},
+        {"http://bob@feeds.example.com:8080/rss", true, "http://feeds.example.com:8080/rss"},
+    };
+    for (const Case& c : cases) {
+        auto fetcher = GXDataFetcher::dataFetcher();
+        const QUrl referer = *c.referer ? QUrl(QString::fromUtf8(c.referer)) : QUrl();
+        ASSERT_TRUE(fetcher->fetchDataSynchronously(url("/echo-referer"), referer, 10)) << c.referer;
+        std::lock_guard lock(m_mutex);
+        EXPECT_EQ(m_sawReferer, c.sent) << c.referer;
+        EXPECT_EQ(m_referer, c.header) << c.referer;
+    }
+}
+
+TEST_F(FetcherTest, FollowsRedirectsKeepingOnlyTheFinalBody)
+{
+    auto fetcher = GXDataFetcher::dataFetcher();
+    const auto data = fetcher->fetchDataSynchronously(url("/redirect"), QUrl(), 10);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(*data, m_picture);
+    EXPECT_EQ(fetcher->statusCode(), 200);
+    EXPECT_EQ(fetcher->finalUrl(), url("/image.png"));
+    EXPECT_TRUE(GXImageExtend::imageFromURL(url("/redirect"), 10));
+}
+
+TEST_F(FetcherTest, ErrorAnswersReachTheFetcherButGiveNoImage)
+{
+    auto fetcher = GXDataFetcher::dataFetcher();
+    const auto data = fetcher->fetchDataSynchronously(url("/missing"), QUrl(), 10);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(*data, QByteArray("<html><body>Not Found</body></html>"));
+    EXPECT_EQ(fetcher->statusCode(), 404);
+    EXPECT_EQ(GXImageExtend::imageFromURL(url("/missing"), 10), nullptr);
+    EXPECT_EQ(GXAddon::downloadImageFromUrl(url("/missing"), 10), nullptr);
+
+    // A placeholder picture in an error answer is not the photo.
+    auto gone = GXDataFetcher::dataFetcher();
+    ASSERT_TRUE(gone->fetchDataSynchronously(url("/gone"), QUrl(), 10));
+    EXPECT_EQ(gone->statusCode(), 410);
+    EXPECT_EQ(GXImageExtend::imageFromURL(url("/gone"), 10), nullptr);
+    EXPECT_EQ(GXAddon::downloadImageFromUrl(url("/gone"), 10), nullptr);
+}
+
+TEST_F(FetcherTest, RefusesRedirectsAndAddressesOutsideHttp)
+{
+    for (const char* path : {"/to-file", "/to-ftp"}) {
+        auto fetcher = GXDataFetcher::dataFetcher();
+        EXPECT_FALSE(fetcher->fetchDataSynchronously(url(path), QUrl(), 10)) << path;
+        EXPECT_FALSE(fetcher->error().isEmpty()) << path;
+        EXPECT_EQ(GXImageExtend::imageFromURL(url(path), 10), nullptr) << path;
+        EXPECT_EQ(GXAddon::downloadImageFromUrl(url(path), 10), nullptr) << path;
+    }
+    for (const char* address : {"ftp://127.0.0.1/x.png", "gopher://127.0.0.1/x", "data:image/png;base64,AAAA", "not a url"}) {
+        auto fetcher = GXDataFetcher::dataFetcher();
+        EXPECT_FALSE(fetcher->fetchDataSynchronously(QUrl(address), QUrl(), 10)) << address;
+        EXPECT_EQ(GXImageExtend::imageFromURL(QUrl(address), 10), nullptr) << address;
+    }
+}
+
+TEST_F(FetcherTest, AClosedPortFailsWithAnError)
+{
+    // A port that was just free: bound, never listened on, closed again.
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+    ::close(sock);
+    auto fetcher = GXDataFetcher::dataFetcher();
+    EXPECT_FALSE(fetcher->fetchDataSynchronously(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port)), QUrl(), 10));
+    EXPECT_FALSE(fetcher->error().isEmpty());
+    EXPECT_EQ(fetcher->statusCode(), 0);
+}
+
+TEST(Fetcher, ReadsFileUrlsDirectly)
+{
+    pw::test::TempDir dir;
+    const QByteArray png = pngBytes(12, 9);
+    ASSERT_TRUE(pw::test::writeFile(dir.file("photo.png"), png));
+    const QUrl file = QUrl::fromLocalFile(dir.file("photo.png"));
+    auto fetcher = GXDataFetcher::dataFetcher();
+    const auto data = fetcher->fetchDataSynchronously(file, QUrl(), 60);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(*data, png);
+    EXPECT_EQ(fetcher->statusCode(), 0);
+    auto image = GXImageExtend::imageFromURL(file, 60);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelSize(), QSize(12, 9));
+    EXPECT_TRUE(GXAddon::downloadImageFromUrl(file, 60));
+
+    const QUrl missing = QUrl::fromLocalFile(dir.file("missing.png"));
+    EXPECT_FALSE(GXDataFetcher::dataFetcher()->fetchDataSynchronously(missing, QUrl(), 60));
+    EXPECT_EQ(GXImageExtend::imageFromURL(missing, 60), nullptr);
+    EXPECT_EQ(GXAddon::downloadImageFromUrl(missing, 60), nullptr);
+}
+
+TEST_F(FetcherTest, CancellingATransferEndsItPromptly)
+{
+    pw::HttpTransfer transfer;
+    pw::HttpResponse response;
+    std::thread worker([&] {
+        pw::HttpRequest request;
+        request.url = url("/slow");
+        response = transfer.get(request);
+    });
+    {
+        std::unique_lock lock(m_mutex);
+        ASSERT_TRUE(m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_slowStarted; }));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    transfer.cancel();
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(response.cancelled);
+    EXPECT_FALSE(response.completed);
+}
+
+TEST(HttpClient, HeaderValuesThatWouldSplitTheRequestAreNotSent)
+{
+    EXPECT_EQ(GXDataFetcher::refererHeaderValue(QUrl("http://a.example/x\r\nX-Evil: 1")).contains('\n'), false);
+    EXPECT_TRUE(GXDataFetcher::refererHeaderValue(QUrl()).isEmpty());
+    EXPECT_FALSE(pw::isHttpUrl(QUrl("file:///etc/hostname")));
+    EXPECT_FALSE(pw::isHttpUrl(QUrl("http://")));
+    EXPECT_TRUE(pw::isHttpUrl(QUrl("HTTPS://example.com/")));
+}
