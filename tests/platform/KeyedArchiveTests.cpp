@@ -430,8 +430,11 @@ TEST(KeyedArchive, SharedValuesAreReadOnce)
     const int levels = 40;
     for (int i = 0; i < levels; ++i) {
         const uint64_t next = uint64_t(i) + 2 < uint64_t(levels) + 1 ? uint64_t(i) + 2 : uint64_t(levels) + 2;
-        objects.push_back(Value(Dictionary{{"$class", Value(Uid{uint64_t(levels) + 1})},
-                                           {"NS.objects", Value(Array{Value(Uid{next}), Value(Uid{next})})}}));
+        Array refs(2, Value(Uid{next}));
+        Dictionary record;
+        record.emplace("$class", Value(Uid{uint64_t(levels) + 1}));
+        record.emplace("NS.objects", Value(std::move(refs)));
+        objects.emplace_back(std::move(record));
     }
     objects.push_back(classRecord("NSArray"));
     objects.push_back(Value("leaf"));
