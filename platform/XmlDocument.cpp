@@ -61,56 +61,162 @@ inline QString fromXmlChars(const xmlChar* s)
     return QString::fromUtf8(c, qsizetype(std::strlen(c)));
 }
 
-// Copies libxml2's tree into ours, merging adjacent text, resolving entity
-// references within the budget and interning element and attribute names.
-class TreeCopier {
-public:
-    std::unique_ptr<XmlElement> copyElement(const xmlNode* node)
-    {
-        auto element = std::make_unique<XmlElement>(qualifiedName(node->ns, node->name));
-        for (const xmlAttr* a = node->properties; a; a = a->next)
-            element->setAttribute(qualifiedName(a->ns, a->name), attributeValue(a));
+// Whether a UTF-16 code point can appear in an XML 1.0 document.
+inline bool isXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
 
-        QString pending;
-        for (const xmlNode* child = node->children; child; child = child->next) {
-            switch (child->type) {
-            case XML_ELEMENT_NODE:
-                flushText(*element, pending);
-                element->appendChild(copyElement(child));
-                break;
-            case XML_TEXT_NODE:
-            case XML_CDATA_SECTION_NODE:
-                if (child->content)
-                    appendText(pending, child->content);
-                break;
-            case XML_ENTITY_REF_NODE:
-                appendEntity(pending, child, 0);
-                break;
-            default: // comments, processing instructions
-                break;
-            }
+void appendEscaped(QByteArray& out, const QString& text, bool attribute)
+{
+    QString buffer;
+    buffer.reserve(text.size());
+    const QChar* p = text.constData();
+    const QChar* end = p + text.size();
+    while (p < end) {
+        char32_t c = p->unicode();
+        int units = 1;
+        if (p->isHighSurrogate() && p + 1 < end && p[1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(p[0], p[1]);
+            units = 2;
+        } else if (p->isSurrogate()) {
+            c = 0xFFFF; // lone half of a pair: not representable
         }
-        flushText(*element, pending);
-        return element;
+        switch (c) {
+        case '&': buffer += QLatin1String("&amp;"); break;
+        case '<': buffer += QLatin1String("&lt;"); break;
+        case '>': buffer += QLatin1String("&gt;"); break;
+        case '\r': buffer += QLatin1String("&#13;"); break;
+        case '"':
+            buffer += attribute ? QLatin1String("&quot;") : QLatin1String("\"");
+            break;
+        case '\n':
+            buffer += attribute ? QLatin1String("&#10;") : QLatin1String("\n");
+            break;
+        case '\t':
+            buffer += attribute ? QLatin1String("&#9;") : QLatin1String("\t");
+            break;
+        default:
+            if (!isXmlChar(c))
+                buffer += QChar(QChar::ReplacementCharacter);
+            else
+                buffer.append(p, units);
+        }
+        p += units;
+    }
+    out += buffer.toUtf8();
+}
+
+} // namespace
+
+// Copies libxml2's tree into ours, in the document's arena: adjacent text is
+// merged, entity references are resolved within the budget, and names and the
+// whitespace between elements are shared rather than copied again and again.
+class XmlTreeBuilder {
+public:
+    explicit XmlTreeBuilder(std::pmr::memory_resource* arena) : m_arena(arena) {}
+
+    std::unique_ptr<XmlDocument> build(const xmlNode* root)
+    {
+        std::unique_ptr<XmlDocument> document(new XmlDocument);
+        document->m_root.reset(copyElement(root));
+        return document;
     }
 
     bool budgetExceeded() const { return m_budgetExceeded; }
     bool externalEntitySkipped() const { return m_externalSkipped; }
 
 private:
-    static void appendText(QString& out, const xmlChar* content)
+    template <typename T, typename... Args>
+    T* make(Args&&... args)
     {
-        if (out.isEmpty())
-            out = fromXmlChars(content);
-        else
-            out += fromXmlChars(content);
+        void* memory = m_arena->allocate(sizeof(T), alignof(T));
+        T* node = new (memory) T(std::forward<Args>(args)...);
+        node->m_inArena = true;
+        return node;
     }
 
-    static void flushText(XmlElement& element, QString& pending)
+    XmlElement* copyElement(const xmlNode* node)
     {
-        if (!pending.isEmpty())
-            element.appendChild(std::make_unique<XmlText>(std::move(pending)));
-        pending = QString();
+        XmlElement* element = make<XmlElement>(qualifiedName(node->ns, node->name), m_arena);
+        size_t attributes = 0;
+        for (const xmlAttr* a = node->properties; a; a = a->next)
+            ++attributes;
+        if (attributes) {
+            element->m_attributes.reserve(attributes);
+            for (const xmlAttr* a = node->properties; a; a = a->next)
+                element->m_attributes.push_back({qualifiedName(a->ns, a->name), attributeValue(a)});
+        }
+        size_t children = 0;
+        for (const xmlNode* child = node->children; child; child = child->next)
+            ++children;
+        if (!children)
+            return element;
+        element->m_children.reserve(children);
+
+        QString pending;
+        const xmlChar* single = nullptr; // text seen but not yet converted
+        auto flush = [&] {
+            if (single) {
+                pending = textOf(single);
+                single = nullptr;
+            }
+            if (!pending.isEmpty())
+                element->appendChild(XmlNodePtr(make<XmlText>(std::move(pending))));
+            pending = QString();
+        };
+        for (const xmlNode* child = node->children; child; child = child->next) {
+            switch (child->type) {
+            case XML_ELEMENT_NODE:
+                flush();
+                element->appendChild(XmlNodePtr(copyElement(child)));
+                break;
+            case XML_TEXT_NODE:
+            case XML_CDATA_SECTION_NODE:
+                if (!child->content)
+                    break;
+                if (!single && pending.isEmpty()) {
+                    single = child->content;
+                } else {
+                    if (single) {
+                        pending = textOf(single);
+                        single = nullptr;
+                    }
+                    pending += fromXmlChars(child->content);
+                }
+                break;
+            case XML_ENTITY_REF_NODE:
+                if (single) {
+                    pending = textOf(single);
+                    single = nullptr;
+                }
+                appendEntity(pending, child, 0);
+                break;
+            default: // comments, processing instructions
+                break;
+            }
+        }
+        flush();
+        return element;
+    }
+
+    // Text of one node; short runs of whitespace (the indentation between
+    // elements) are shared.
+    QString textOf(const xmlChar* content)
+    {
+        const char* c = reinterpret_cast<const char*>(content);
+        const size_t length = std::strlen(c);
+        if (length <= 64 && std::strspn(c, " \t\r\n") == length) {
+            const QByteArray key = QByteArray::fromRawData(c, qsizetype(length));
+            auto it = m_whitespace.constFind(key);
+            if (it != m_whitespace.constEnd())
+                return it.value();
+            QString text = QString::fromLatin1(c, qsizetype(length));
+            m_whitespace.insert(QByteArray(c, qsizetype(length)), text);
+            return text;
+        }
+        return QString::fromUtf8(c, qsizetype(length));
     }
 
     const QString& qualifiedName(const xmlNs* ns, const xmlChar* local)
@@ -196,69 +302,22 @@ private:
         out += text;
     }
 
+    std::pmr::memory_resource* m_arena;
     QHash<QPair<const void*, const void*>, QString> m_names;
+    QHash<QByteArray, QString> m_whitespace;
     qsizetype m_budget = kEntityBudget;
     bool m_budgetExceeded = false;
     bool m_externalSkipped = false;
 };
 
-// Whether a UTF-16 code point can appear in an XML 1.0 document.
-inline bool isXmlChar(char32_t c)
+void XmlNodeDeleter::operator()(XmlNode* node) const
 {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
-        || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-void appendEscaped(QByteArray& out, const QString& text, bool attribute)
-{
-    QString buffer;
-    buffer.reserve(text.size());
-    const QChar* p = text.constData();
-    const QChar* end = p + text.size();
-    while (p < end) {
-        char32_t c = p->unicode();
-        int units = 1;
-        if (p->isHighSurrogate() && p + 1 < end && p[1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(p[0], p[1]);
-            units = 2;
-        } else if (p->isSurrogate()) {
-            c = 0xFFFF; // lone half of a pair: not representable
-        }
-        switch (c) {
-        case '&': buffer += QLatin1String("&amp;"); break;
-        case '<': buffer += QLatin1String("&lt;"); break;
-        case '>': buffer += QLatin1String("&gt;"); break;
-        case '\r': buffer += QLatin1String("&#13;"); break;
-        case '"':
-            buffer += attribute ? QLatin1String("&quot;") : QLatin1String("\"");
-            break;
-        case '\n':
-            buffer += attribute ? QLatin1String("&#10;") : QLatin1String("\n");
-            break;
-        case '\t':
-            buffer += attribute ? QLatin1String("&#9;") : QLatin1String("\t");
-            break;
-        default:
-            if (!isXmlChar(c))
-                buffer += QChar(QChar::ReplacementCharacter);
-            else
-                buffer.append(p, units);
-        }
-        p += units;
-    }
-    out += buffer.toUtf8();
-}
-
-} // namespace
-
-const XmlElement* XmlNode::element() const
-{
-    return m_kind == Kind::Element ? static_cast<const XmlElement*>(this) : nullptr;
-}
-
-XmlElement* XmlNode::element()
-{
-    return m_kind == Kind::Element ? static_cast<XmlElement*>(this) : nullptr;
+    if (!node)
+        return;
+    if (node->m_inArena)
+        node->~XmlNode();
+    else
+        delete node;
 }
 
 QString XmlNode::stringValue() const
@@ -328,15 +387,20 @@ void XmlElement::setAttribute(const QString& name, const QString& value)
 
 XmlElement& XmlElement::appendElement(const QString& name)
 {
-    return *appendChild(std::make_unique<XmlElement>(name)).element();
+    return *appendChild(XmlNodePtr(new XmlElement(name))).element();
 }
 
 void XmlElement::appendText(const QString& text)
 {
-    appendChild(std::make_unique<XmlText>(text));
+    appendChild(XmlNodePtr(new XmlText(text)));
 }
 
 XmlNode& XmlElement::appendChild(std::unique_ptr<XmlNode> child)
+{
+    return appendChild(XmlNodePtr(child.release()));
+}
+
+XmlNode& XmlElement::appendChild(XmlNodePtr child)
 {
     child->m_parent = this;
     m_children.push_back(std::move(child));
@@ -378,7 +442,7 @@ QByteArray XmlElement::toXml() const
     return out;
 }
 
-XmlDocument::XmlDocument(std::unique_ptr<XmlElement> root) : m_root(std::move(root)) {}
+XmlDocument::XmlDocument(std::unique_ptr<XmlElement> root) : m_root(root.release()) {}
 
 XmlDocument::~XmlDocument() = default;
 
@@ -438,8 +502,11 @@ std::unique_ptr<XmlDocument> XmlDocument::parse(const QByteArray& bytes, Mode mo
         return fail(reason("no root element"));
     }
 
-    TreeCopier copier;
-    auto document = std::make_unique<XmlDocument>(copier.copyElement(root));
+    // Roughly what the tree needs, so that the arena grows a few times at most.
+    auto arena = std::make_unique<std::pmr::monotonic_buffer_resource>(size_t(bytes.size()) / 2 + 4096);
+    XmlTreeBuilder copier(arena.get());
+    auto document = copier.build(root);
+    document->m_arena = std::move(arena);
     xmlFreeDoc(doc);
 
     if (copier.budgetExceeded())

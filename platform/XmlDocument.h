@@ -18,11 +18,20 @@
 #include <QStringView>
 
 #include <memory>
+#include <memory_resource>
 #include <vector>
 
 namespace pw {
 
 class XmlElement;
+class XmlNode;
+
+// Deletes a node made with new, or only destroys one that lives in its parsed
+// document's arena (the arena goes with the document).
+struct XmlNodeDeleter {
+    void operator()(XmlNode* node) const;
+};
+using XmlNodePtr = std::unique_ptr<XmlNode, XmlNodeDeleter>;
 
 // One child of an element: an element or a run of text.
 class XmlNode {
@@ -35,8 +44,8 @@ public:
     Kind kind() const { return m_kind; }
     bool isElement() const { return m_kind == Kind::Element; }
     // This node as an element, or nullptr for text.
-    const XmlElement* element() const;
-    XmlElement* element();
+    inline const XmlElement* element() const;
+    inline XmlElement* element();
     // The element that holds this node; nullptr for a root or a detached node.
     XmlElement* parent() const { return m_parent; }
 
@@ -49,7 +58,10 @@ protected:
 
 private:
     friend class XmlElement;
+    friend struct XmlNodeDeleter;
+    friend class XmlTreeBuilder;
     Kind m_kind;
+    bool m_inArena = false;
     XmlElement* m_parent = nullptr;
 };
 
@@ -69,17 +81,20 @@ struct XmlAttribute {
 
 class XmlElement final : public XmlNode {
 public:
-    explicit XmlElement(QString name) : XmlNode(Kind::Element), m_name(std::move(name)) {}
+    explicit XmlElement(QString name, std::pmr::memory_resource* memory = std::pmr::get_default_resource())
+        : XmlNode(Kind::Element), m_name(std::move(name)), m_attributes(memory), m_children(memory)
+    {
+    }
 
     const QString& name() const { return m_name; }
 
     // Attributes in document order (or in the order they were set).
-    const std::vector<XmlAttribute>& attributes() const { return m_attributes; }
+    const std::pmr::vector<XmlAttribute>& attributes() const { return m_attributes; }
     // The value of the attribute with that qualified name, or nullptr.
     const QString* attribute(QStringView name) const;
     bool hasAttribute(QStringView name) const { return attribute(name) != nullptr; }
 
-    const std::vector<std::unique_ptr<XmlNode>>& children() const { return m_children; }
+    const std::pmr::vector<XmlNodePtr>& children() const { return m_children; }
     // The child elements in order (text left out).
     std::vector<const XmlElement*> childElements() const;
     // The first child element with that name, or nullptr.
@@ -91,6 +106,7 @@ public:
     void appendText(const QString& text);
     // Takes ownership of a detached node; returns it.
     XmlNode& appendChild(std::unique_ptr<XmlNode> child);
+    XmlNode& appendChild(XmlNodePtr child);
 
     // Compact UTF-8 markup of this element and its subtree, without a declaration.
     QByteArray toXml() const;
@@ -98,13 +114,24 @@ public:
 private:
     friend class XmlNode;
     friend class XmlDocument;
+    friend class XmlTreeBuilder;
     void appendStringValue(QString& out) const;
     void writeTo(QByteArray& out) const;
 
     QString m_name;
-    std::vector<XmlAttribute> m_attributes;
-    std::vector<std::unique_ptr<XmlNode>> m_children;
+    std::pmr::vector<XmlAttribute> m_attributes;
+    std::pmr::vector<XmlNodePtr> m_children;
 };
+
+inline const XmlElement* XmlNode::element() const
+{
+    return m_kind == Kind::Element ? static_cast<const XmlElement*>(this) : nullptr;
+}
+
+inline XmlElement* XmlNode::element()
+{
+    return m_kind == Kind::Element ? static_cast<XmlElement*>(this) : nullptr;
+}
 
 class XmlDocument {
 public:
@@ -134,7 +161,13 @@ public:
     QByteArray toXml() const;
 
 private:
-    std::unique_ptr<XmlElement> m_root;
+    XmlDocument() = default;
+    friend class XmlTreeBuilder;
+    // Parsed trees live in one arena: building and freeing 100,000 nodes costs a
+    // few large allocations instead of 100,000 small ones. Declared before the
+    // root so that it outlives it.
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> m_arena;
+    std::unique_ptr<XmlElement, XmlNodeDeleter> m_root;
 };
 
 } // namespace pw

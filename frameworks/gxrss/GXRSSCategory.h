@@ -9,7 +9,7 @@
 
 #include <memory>
 
-class GXRSSCategory {
+class GXRSSCategory : public GXRSSObject {
 public:
     using Ptr = std::shared_ptr<GXRSSCategory>;
     static Ptr category() { return std::make_shared<GXRSSCategory>(); }

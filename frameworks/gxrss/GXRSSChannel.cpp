@@ -8,17 +8,17 @@
 
 std::shared_ptr<GXRSSFeed> GXRSSChannel::rssFeed() const
 {
-    return m_rssFeed.get().lock();
+    return read(m_rssFeed).lock();
 }
 
 void GXRSSChannel::setRssFeed(const std::shared_ptr<GXRSSFeed>& feed)
 {
-    m_rssFeed.set(feed);
+    write(m_rssFeed, std::weak_ptr<GXRSSFeed>(feed));
 }
 
 GXRSSChannel::Ptr GXRSSChannel::parseXMLElement(const pw::XmlElement& element)
 {
-    if (element.name() != u"channel" && element.name() != u"feed")
+    if (!gxrss::named(element.name(), u"channel") && !gxrss::named(element.name(), u"feed"))
         return nullptr;
     auto channel = GXRSSChannel::channel();
     QList<GXRSSItem::Ptr> items;
@@ -28,38 +28,38 @@ GXRSSChannel::Ptr GXRSSChannel::parseXMLElement(const pw::XmlElement& element)
         if (!child)
             continue;
         const QString& name = child->name();
-        if (name == u"item" || name == u"entry") {
+        if (gxrss::named(name, u"item") || gxrss::named(name, u"entry")) {
             if (auto item = GXRSSItem::parseXMLElement(*child)) {
                 item->setRssChannel(channel);
                 items.append(std::move(item));
             }
-        } else if (name == u"link") {
+        } else if (gxrss::named(name, u"link")) {
             // Whatever its "rel", an Atom link's href names the channel; the last one wins.
             const QString* href = child->attribute(u"href");
             channel->setLink(gxrss::urlFromString(href ? *href : child->stringValue()));
-        } else if (name == u"image") {
+        } else if (gxrss::named(name, u"image")) {
             channel->setImage(GXRSSImage::parseXMLElement(*child));
-        } else if (name == u"title") {
+        } else if (gxrss::named(name, u"title")) {
             channel->setTitle(child->stringValue());
-        } else if (name == u"description") {
+        } else if (gxrss::named(name, u"description")) {
             channel->setDescription(child->stringValue());
-        } else if (name == u"language") {
+        } else if (gxrss::named(name, u"language")) {
             channel->setLanguage(child->stringValue());
-        } else if (name == u"copyright") {
+        } else if (gxrss::named(name, u"copyright")) {
             channel->setCopyright(child->stringValue());
-        } else if (name == u"ttl") {
+        } else if (gxrss::named(name, u"ttl")) {
             channel->setTtl(child->stringValue());
-        } else if (name == u"rating") {
+        } else if (gxrss::named(name, u"rating")) {
             channel->setRating(child->stringValue());
-        } else if (name == u"pubDate") {
+        } else if (gxrss::named(name, u"pubDate")) {
             channel->setPubDate(child->stringValue());
-        } else if (name == u"lastBuildDate") {
+        } else if (gxrss::named(name, u"lastBuildDate")) {
             channel->setLastBuildDate(child->stringValue());
-        } else if (name == u"generator") {
+        } else if (gxrss::named(name, u"generator")) {
             channel->setGenerator(child->stringValue());
-        } else if (name == u"managingEditor") {
+        } else if (gxrss::named(name, u"managingEditor")) {
             channel->setManagingEditor(child->stringValue());
-        } else if (name == u"webMaster") {
+        } else if (gxrss::named(name, u"webMaster")) {
             channel->setWebMaster(child->stringValue());
         }
     }

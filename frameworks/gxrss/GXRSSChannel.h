@@ -21,7 +21,7 @@ class GXRSSCategory;
 class GXRSSImage;
 class GXRSSItem;
 
-class GXRSSChannel {
+class GXRSSChannel : public GXRSSObject {
 public:
     using Ptr = std::shared_ptr<GXRSSChannel>;
     static Ptr channel() { return std::make_shared<GXRSSChannel>(); }
@@ -53,5 +53,5 @@ public:
     GXRSS_PROPERTY(QList<std::shared_ptr<GXRSSItem>>, entries, setEntries)
 
 private:
-    GXRSSAtomic<std::weak_ptr<GXRSSFeed>> m_rssFeed;
+    std::weak_ptr<GXRSSFeed> m_rssFeed;
 };

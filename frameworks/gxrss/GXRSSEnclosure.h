@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-class GXRSSEnclosure {
+class GXRSSEnclosure : public GXRSSObject {
 public:
     using Ptr = std::shared_ptr<GXRSSEnclosure>;
     static Ptr enclosure() { return std::make_shared<GXRSSEnclosure>(); }

@@ -2,6 +2,7 @@
 
 #include "gxrss/GXRSSChannel.h"
 #include "gxrss/GXRSSItem.h"
+#include "gxrss/GXRSSParsing.h"
 #include "platform/XmlDocument.h"
 
 GXRSSFeed::Ptr GXRSSFeed::parseXML(const QByteArray& bytes)
@@ -17,13 +18,13 @@ GXRSSFeed::Ptr GXRSSFeed::parseXML(const pw::XmlDocument* document)
         return nullptr;
     const QString& rootName = root->name();
 
-    if (rootName == u"rss") {
+    if (gxrss::named(rootName, u"rss")) {
         auto feed = GXRSSFeed::feed();
         QList<GXRSSChannel::Ptr> entries;
         // Only the first channel counts; later ones are not read at all.
         for (const auto& child : root->children()) {
             const pw::XmlElement* e = child->element();
-            if (!e || e->name() != u"channel")
+            if (!e || !gxrss::named(e->name(), u"channel"))
                 continue;
             if (auto channel = GXRSSChannel::parseXMLElement(*e)) {
                 channel->setRssFeed(feed);
@@ -35,7 +36,7 @@ GXRSSFeed::Ptr GXRSSFeed::parseXML(const pw::XmlDocument* document)
         return feed;
     }
 
-    if (rootName == u"rdf:RDF") {
+    if (gxrss::named(rootName, u"rdf:RDF")) {
         // RSS 1.0: items are the channel's siblings, before or after it.
         auto feed = GXRSSFeed::feed();
         GXRSSChannel::Ptr channel;
@@ -44,13 +45,13 @@ GXRSSFeed::Ptr GXRSSFeed::parseXML(const pw::XmlDocument* document)
             const pw::XmlElement* e = child->element();
             if (!e)
                 continue;
-            if (e->name() == u"channel") {
+            if (gxrss::named(e->name(), u"channel")) {
                 channel = GXRSSChannel::parseXMLElement(*e);
                 if (channel) {
                     channel->setRssFeed(feed);
                     feed->setEntries({channel});
                 }
-            } else if (e->name() == u"item") {
+            } else if (gxrss::named(e->name(), u"item")) {
                 if (auto item = GXRSSItem::parseXMLElement(*e))
                     items.append(std::move(item));
             }
@@ -60,7 +61,7 @@ GXRSSFeed::Ptr GXRSSFeed::parseXML(const pw::XmlDocument* document)
         return feed;
     }
 
-    if (rootName == u"feed") {
+    if (gxrss::named(rootName, u"feed")) {
         auto channel = GXRSSChannel::parseXMLElement(*root);
         if (!channel)
             return nullptr;

@@ -17,7 +17,7 @@ class XmlDocument;
 }
 class GXRSSChannel;
 
-class GXRSSFeed {
+class GXRSSFeed : public GXRSSObject {
 public:
     using Ptr = std::shared_ptr<GXRSSFeed>;
     static Ptr feed() { return std::make_shared<GXRSSFeed>(); }

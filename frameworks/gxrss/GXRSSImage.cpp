@@ -5,18 +5,18 @@
 
 GXRSSImage::Ptr GXRSSImage::parseXMLElement(const pw::XmlElement& element)
 {
-    if (element.name() != u"image")
+    if (!gxrss::named(element.name(), u"image"))
         return nullptr;
     auto image = GXRSSImage::image();
     for (const auto& node : element.children()) {
         const pw::XmlElement* child = node->element();
         if (!child)
             continue;
-        if (child->name() == u"url")
+        if (gxrss::named(child->name(), u"url"))
             image->setUrl(gxrss::urlFromString(child->stringValue()));
-        else if (child->name() == u"title")
+        else if (gxrss::named(child->name(), u"title"))
             image->setTitle(child->stringValue());
-        else if (child->name() == u"link")
+        else if (gxrss::named(child->name(), u"link"))
             image->setLink(gxrss::urlFromString(child->stringValue()));
     }
     return image;

@@ -15,7 +15,7 @@ namespace pw {
 class XmlElement;
 }
 
-class GXRSSImage {
+class GXRSSImage : public GXRSSObject {
 public:
     using Ptr = std::shared_ptr<GXRSSImage>;
     static Ptr image() { return std::make_shared<GXRSSImage>(); }

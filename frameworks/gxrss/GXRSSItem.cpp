@@ -10,17 +10,17 @@
 
 std::shared_ptr<GXRSSChannel> GXRSSItem::rssChannel() const
 {
-    return m_rssChannel.get().lock();
+    return read(m_rssChannel).lock();
 }
 
 void GXRSSItem::setRssChannel(const std::shared_ptr<GXRSSChannel>& channel)
 {
-    m_rssChannel.set(channel);
+    write(m_rssChannel, std::weak_ptr<GXRSSChannel>(channel));
 }
 
 GXRSSItem::Ptr GXRSSItem::parseXMLElement(const pw::XmlElement& element)
 {
-    if (element.name() != u"item" && element.name() != u"entry")
+    if (!gxrss::named(element.name(), u"item") && !gxrss::named(element.name(), u"entry"))
         return nullptr;
     auto item = GXRSSItem::item();
     // Fields are gathered first and set once: the later element still wins.
@@ -33,28 +33,28 @@ GXRSSItem::Ptr GXRSSItem::parseXMLElement(const pw::XmlElement& element)
         if (!child)
             continue;
         const QString& name = child->name();
-        if (name == u"title") {
+        if (gxrss::named(name, u"title")) {
             title = child->stringValue();
-        } else if (name == u"link") {
+        } else if (gxrss::named(name, u"link")) {
             if (const QString* href = child->attribute(u"href")) {
                 // Atom: a link without "rel" is the alternate link; others are enclosures, replies...
                 const QString* rel = child->attribute(u"rel");
-                if (!rel || *rel == u"alternate")
+                if (!rel || gxrss::named(*rel, u"alternate"))
                     link = gxrss::urlFromString(*href);
             } else {
                 link = gxrss::urlFromString(child->stringValue());
             }
-        } else if (name == u"description" || name == u"content") {
+        } else if (gxrss::named(name, u"description") || gxrss::named(name, u"content")) {
             description = child->stringValue();
-        } else if (name == u"author") {
+        } else if (gxrss::named(name, u"author")) {
             author = child->stringValue();
-        } else if (name == u"comments") {
+        } else if (gxrss::named(name, u"comments")) {
             comments = gxrss::urlFromString(child->stringValue());
-        } else if (name == u"id" || name == u"guid") {
+        } else if (gxrss::named(name, u"id") || gxrss::named(name, u"guid")) {
             guid = child->stringValue();
-        } else if (name == u"pubDate" || name == u"published" || name == u"dc:date") {
+        } else if (gxrss::named(name, u"pubDate") || gxrss::named(name, u"published") || gxrss::named(name, u"dc:date")) {
             pubDate = child->stringValue();
-        } else if (name == u"media:content") {
+        } else if (gxrss::named(name, u"media:content")) {
             if (auto content = GXRSSMediaContent::parseXMLElement(*child))
                 media.append(std::move(content));
         }

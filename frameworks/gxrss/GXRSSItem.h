@@ -22,7 +22,7 @@ class GXRSSEnclosure;
 class GXRSSSource;
 class GXRSSMediaContent;
 
-class GXRSSItem {
+class GXRSSItem : public GXRSSObject {
 public:
     using Ptr = std::shared_ptr<GXRSSItem>;
     static Ptr item() { return std::make_shared<GXRSSItem>(); }
@@ -49,5 +49,5 @@ public:
     GXRSS_PROPERTY(QList<std::shared_ptr<GXRSSMediaContent>>, mediaContents, setMediaContents)
 
 private:
-    GXRSSAtomic<std::weak_ptr<GXRSSChannel>> m_rssChannel;
+    std::weak_ptr<GXRSSChannel> m_rssChannel;
 };

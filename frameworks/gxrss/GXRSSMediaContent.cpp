@@ -5,17 +5,17 @@
 
 GXRSSMediaContent::Ptr GXRSSMediaContent::parseXMLElement(const pw::XmlElement& element)
 {
-    if (element.name() != u"media:content")
+    if (!gxrss::named(element.name(), u"media:content"))
         return nullptr;
     auto content = GXRSSMediaContent::mediaContent();
     for (const pw::XmlAttribute& attribute : element.attributes()) {
-        if (attribute.name == u"url")
+        if (gxrss::named(attribute.name, u"url"))
             content->setUrl(gxrss::urlFromString(attribute.value));
-        else if (attribute.name == u"type")
+        else if (gxrss::named(attribute.name, u"type"))
             content->setType(attribute.value);
-        else if (attribute.name == u"height")
+        else if (gxrss::named(attribute.name, u"height"))
             content->setHeight(gxrss::integerFromString(attribute.value));
-        else if (attribute.name == u"width")
+        else if (gxrss::named(attribute.name, u"width"))
             content->setWidth(gxrss::integerFromString(attribute.value));
     }
     return content;

@@ -16,7 +16,7 @@ namespace pw {
 class XmlElement;
 }
 
-class GXRSSMediaContent {
+class GXRSSMediaContent : public GXRSSObject {
 public:
     using Ptr = std::shared_ptr<GXRSSMediaContent>;
     static Ptr mediaContent() { return std::make_shared<GXRSSMediaContent>(); }

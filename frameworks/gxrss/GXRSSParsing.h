@@ -5,14 +5,51 @@
 #include <QString>
 #include <QUrl>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace gxrss {
 
+// Exact, case-sensitive name comparison against a literal (length first, no strlen).
+template <size_t N>
+inline bool named(const QString& name, const char16_t (&literal)[N])
+{
+    return name.size() == qsizetype(N - 1) && QStringView(name) == QStringView(literal, qsizetype(N - 1));
+}
+
+// Whether every character may stand in a URL as it is (RFC 3986) and every '%'
+// starts an escape. For such strings the tolerant parse gives exactly the strict
+// result, only faster.
+inline bool isPlainUrlText(const QString& text)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* end = p + text.size();
+    auto isHex = [](char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); };
+    for (; p < end; ++p) {
+        const char16_t c = *p;
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+            continue;
+        switch (c) {
+        case u'-': case u'.': case u'_': case u'~': case u':': case u'/': case u'?': case u'#':
+        case u'[': case u']': case u'@': case u'!': case u'$': case u'&': case u'\'': case u'(':
+        case u')': case u'*': case u'+': case u',': case u';': case u'=':
+            continue;
+        case u'%':
+            if (end - p < 3 || !isHex(p[1]) || !isHex(p[2]))
+                return false;
+            p += 2;
+            continue;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
 // The parse of a string into a URL; an empty URL when the string is not a valid one.
 inline QUrl urlFromString(const QString& text)
 {
-    QUrl url(text, QUrl::StrictMode);
+    QUrl url(text, isPlainUrlText(text) ? QUrl::TolerantMode : QUrl::StrictMode);
     return url.isValid() ? url : QUrl();
 }
 

@@ -1,40 +1,44 @@
 #pragma once
-// Atomic properties of the feed objects: each getter returns a copy taken under
-// the field's lock, each setter swaps the value in under it and releases the old
-// one outside. Qt's string, URL and list types are implicitly shared, so copies
-// are cheap. Safe from any thread.
+// Atomic properties of the feed objects. Every object has one lock that guards all
+// of its properties: a getter returns a copy taken under it, a setter swaps the new
+// value in under it and releases the old one outside. Qt's string, URL and list
+// types are implicitly shared, so the copies are cheap. Safe from any thread.
 
 #include <mutex>
 #include <utility>
 
-template <typename T>
-class GXRSSAtomic {
-public:
-    T get() const
+class GXRSSObject {
+protected:
+    GXRSSObject() = default;
+    GXRSSObject(const GXRSSObject&) = delete;
+    GXRSSObject& operator=(const GXRSSObject&) = delete;
+
+    template <typename T>
+    T read(const T& field) const
     {
-        std::lock_guard lock(m_mutex);
-        return m_value;
+        std::lock_guard lock(m_lock);
+        return field;
     }
-    void set(T value)
+    template <typename T>
+    void write(T& field, T value)
     {
         {
-            std::lock_guard lock(m_mutex);
-            std::swap(m_value, value);
+            std::lock_guard lock(m_lock);
+            std::swap(field, value);
         }
-        // `value` now holds the old one and is released here, outside the lock.
+        // `value` holds the old one now and is released here, outside the lock.
     }
 
 private:
-    mutable std::mutex m_mutex;
-    T m_value{};
+    mutable std::mutex m_lock;
 };
 
-#define GXRSS_PROPERTY(Type, getter, setter)                       \
-public:                                                            \
-    Type getter() const { return m_##getter.get(); }               \
-    void setter(Type value) { m_##getter.set(std::move(value)); }  \
-                                                                   \
-private:                                                           \
-    GXRSSAtomic<Type> m_##getter;                                  \
-                                                                   \
+#define GXRSS_PROPERTY(Type, getter, setter)                         \
+public:                                                              \
+    Type getter() const { return read(m_##getter); }                 \
+    void setter(Type value) { write(m_##getter, std::move(value)); } \
+                                                                     \
+private:                                                             \
+    Type m_##getter{};                                               \
+                                                                     \
 public:

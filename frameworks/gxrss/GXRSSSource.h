@@ -10,7 +10,7 @@
 
 #include <memory>
 
-class GXRSSSource {
+class GXRSSSource : public GXRSSObject {
 public:
     using Ptr = std::shared_ptr<GXRSSSource>;
     static Ptr source() { return std::make_shared<GXRSSSource>(); }
