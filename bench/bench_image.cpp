@@ -1,0 +1,150 @@
+// Loading a 24-megapixel JPEG with EXIF orientation 6 and fitting it into
+// 800×480 the way the slide composer does, against the floor (a scaled decode
+// of the same file plus the fit alone) and against decoding at full size first;
+// and the resident memory of ten such pictures held as content items.
+
+#include "gxaddon/GXImageExtend.h"
+#include "pictrove/GXContent.h"
+#include "platform/Exif.h"
+#include "platform/Image.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <cstdint>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr QSize kStored(6000, 4000);
+constexpr QSizeF kSlide(800, 480);
+
+// A photo-like picture: smooth gradients with some grain, so it encodes to a
+// few megabytes as camera files do.
+QByteArray makePhoto()
+{
+    QImage image(kStored, QImage::Format_RGB32);
+    uint32_t seed = 12345;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = int(seed >> 28);
+            line[x] = qRgb((x / 24 + grain) & 255, (y / 16 + grain) & 255, ((x + y) / 40 + (grain >> 1)) & 255);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.write(image);
+    const pw::Value properties = pw::Dictionary{
+        {"Orientation", 6},
+        {"{TIFF}", pw::Dictionary{{"Orientation", 6}, {"Model", "K-200"}}},
+        {"{Exif}", pw::Dictionary{{"ExposureTime", 0.004}, {"FNumber", 2.8}}},
+    };
+    return pw::exif::writeProperties(bytes, properties, kStored).value_or(bytes);
+}
+
+const QByteArray& photo()
+{
+    static const QByteArray bytes = makePhoto();
+    return bytes;
+}
+
+double residentMB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// As the slide composer: the slide's picture turned upright, then fitted with
+// smart zoom-in and smart cut.
+void BM_LoadAndFitIntoSlide(benchmark::State& state)
+{
+    const QByteArray& bytes = photo();
+    for (auto _ : state) {
+        auto image = pw::Image::fromEncoded(bytes);
+        auto upright = GXImageExtend::rotateByExifOrientation(image, image->orientation());
+        QImage fitted = GXImageExtend::adjustImageSizeByReferenceSize(*upright, kSlide, true, true);
+        benchmark::DoNotOptimize(fitted.constBits());
+    }
+    state.counters["encoded_MB"] = double(bytes.size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_LoadAndFitIntoSlide)->Unit(benchmark::kMillisecond);
+
+// The floor: the JPEG library's scaled decode of the same file at the scale the
+// result needs, then the pixel moves and the fit alone.
+void BM_FloorScaledDecodeAndFit(benchmark::State& state)
+{
+    const QByteArray& bytes = photo();
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "jpeg");
+        reader.setScaledSize(QSize(kStored.width() / 8, kStored.height() / 8));
+        const QImage small = reader.read();
+        const QImage upright = pw::Image::orientedPixels(small, 6);
+        QImage fitted = upright.scaled(QSize(320, 480), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        benchmark::DoNotOptimize(fitted.constBits());
+    }
+}
+BENCHMARK(BM_FloorScaledDecodeAndFit)->Unit(benchmark::kMillisecond);
+
+// Decoding at full size first, then turning and fitting the full picture.
+void BM_FullDecodeThenFit(benchmark::State& state)
+{
+    const QByteArray& bytes = photo();
+    for (auto _ : state) {
+        const QImage full = QImage::fromData(bytes, "jpeg");
+        const QImage upright = GXImageExtend::rotateByExifOrientation(full, 6);
+        QImage fitted = GXImageExtend::adjustImageSizeByReferenceSize(upright, kSlide, true, true);
+        benchmark::DoNotOptimize(fitted.constBits());
+    }
+}
+BENCHMARK(BM_FullDecodeThenFit)->Unit(benchmark::kMillisecond);
+
+// Ten pictures held as content items (as the content cache keeps them), each
+// drawn once as a slide so that its kept decode counts too.
+void BM_TenContentItemsResident(benchmark::State& state)
+{
+    const QByteArray& bytes = photo();
+    double before = 0;
+    double after = 0;
+    for (auto _ : state) {
+        before = residentMB();
+        std::vector<GXContent::Ptr> items;
+        for (int i = 0; i < 10; ++i) {
+            // A copy of its own per item, as ten downloads would be.
+            QByteArray own(bytes.constData(), bytes.size());
+            auto content = GXContent::content();
+            auto image = pw::Image::fromEncoded(std::move(own));
+            content->setExif(image->properties());
+            content->setMainImage(image);
+            auto upright = GXImageExtend::rotateByExifOrientation(image, image->orientation());
+            benchmark::DoNotOptimize(GXImageExtend::adjustImageSizeByReferenceSize(*upright, kSlide, true, true).constBits());
+            // The slide item keeps the upright view next to the content.
+            content->setUserInfo(upright);
+            items.push_back(content);
+        }
+        after = residentMB();
+        benchmark::DoNotOptimize(items.data());
+    }
+    state.counters["rss_MB"] = after;
+    state.counters["rss_added_MB"] = after - before;
+}
+BENCHMARK(BM_TenContentItemsResident)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
