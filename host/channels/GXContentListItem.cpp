@@ -1,6 +1,6 @@
 #include "channels/GXContentListItem.h"
 
-GXContentListItem::Ptr GXContentListItem::contentListItemWithSource(GXPictrove* source, pw::Value andParameter)
+GXContentListItem::Ptr GXContentListItem::contentListItemWithSource(std::shared_ptr<GXPictrove> source, pw::Value andParameter)
 {
     auto item = std::make_shared<GXContentListItem>();
     item->setPictrove(source);

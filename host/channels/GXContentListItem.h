@@ -17,12 +17,9 @@ class GXContentListItem {
 public:
     using Ptr = std::shared_ptr<GXContentListItem>;
 
-    // Sources live as long as the process, so the item keeps a plain pointer.
-    static Ptr contentListItemWithSource(GXPictrove* source, pw::Value andParameter);
+    static Ptr contentListItemWithSource(std::shared_ptr<GXPictrove> source, pw::Value andParameter);
 
-    GXPictrove* pictrove() const { return m_pictrove.load(); }
-    void setPictrove(GXPictrove* source) { m_pictrove.store(source); }
-
+    GX_PROPERTY(std::shared_ptr<GXPictrove>, pictrove, setPictrove)
     GX_PROPERTY(pw::Value, contentParameter, setContentParameter)
 
 public:
@@ -30,7 +27,6 @@ public:
     void setRetry(int value) { m_retry.store(value); }
 
 private:
-    std::atomic<GXPictrove*> m_pictrove{nullptr};
     std::atomic<int> m_retry{0};
 };
 

@@ -66,7 +66,7 @@ public:
         GXChannelManager* channelManager = nullptr;
         GXTerminalManager* terminals = nullptr;
         pw::NotificationCenter* notificationCenter = nullptr;
-        std::function<GXPictrove*(const QString& pictroveUUID)> findPictroveByUUID;
+        std::function<std::shared_ptr<GXPictrove>(const QString& pictroveUUID)> findPictroveByUUID;
         std::function<void()> keepAwake; // the screen-saver service's "user activity"
     };
 
@@ -161,37 +161,48 @@ private:
     void stopChannelTimer();
     void invalidateSlideShowTimer();
     void resyncSlideShowInterval();
+    // The one held slide-show timer: scheduling cancels the pending one.
     void scheduleSlideShowTimer(double seconds, std::function<void()> op);
     // A timer that nothing holds: dropped when a play start, step, switch or pause
-    // comes first (the play generation moved on).
+    // came in between (the play generation moved on).
     void scheduleUnheld(double seconds, void (GXPlaybackManager::*step)());
-    void bumpGeneration();
+    void bumpGeneration() { m_generation.fetch_add(1); }
 
     void delayedLoader();
     void retrieveContentParameterList();
-    void showContentAtCurrentIndex(std::optional<pw::Clock::TimePoint> firstAttempt = std::nullopt,
-                                   bool fromTimer = false);
+    void showContentAtCurrentIndex(std::optional<pw::Clock::TimePoint> firstAttempt = std::nullopt);
     void showContent(const GXTerminalContent::Ptr& item);
     void showNextContent();
     void nextAlbum();
     void previousAlbum();
     void nextAlbumInChannel();
     void nextChannel();
+    struct AlbumPlace {
+        std::vector<GXAlbum::Ptr> albums;
+        size_t index = 0;
+    };
+    // Where the album stands among the channel's albums: the object itself, or
+    // after a refresh replaced the objects, the album with the same ID.
+    std::optional<AlbumPlace> locateAlbum(const std::shared_ptr<GXChannel>& channel, const GXAlbum::Ptr& album) const;
     bool changeToAlbum(const GXPlayInfo& from, const GXAlbum::Ptr& album, bool atLastSlide);
-    GXAlbum::Ptr findAlbumInChannel(const std::shared_ptr<GXChannel>& channel, const GXAlbum::Ptr& album,
-                                    int* index = nullptr, size_t* count = nullptr) const;
+
     void sendOSD(int opType, const QString& message = QString());
     QString channelText(const std::shared_ptr<GXPlaylist>& playlist, const std::shared_ptr<GXChannel>& channel) const;
     bool usesCustomLayout(const std::shared_ptr<GXChannel>& channel) const;
-    GXPictrove* findPictrove(const QString& uuid) const;
+    std::shared_ptr<GXPictrove> findPictrove(const QString& uuid) const;
 
     void scheduleContentIDRequest(const QString& contentID, std::function<void(const GXTerminalContent::Ptr&)> act);
     GXTerminalContent::Ptr findRecent(const QString& contentID) const;
     void replacePlayInfo(const GXPlayInfo& info);
 
     pw::Value setting(const char* key, const char* category = kCategory) const;
-    void storeSetting(const char* key, pw::Value value, const void* sender, const char* category = kCategory);
+    void storeSetting(const char* key, const pw::Value& value, const void* sender, const char* category = kCategory);
     uint32_t identityOf(const std::shared_ptr<const void>& object);
+
+    GXChannelManager& channelManager() const;
+    GXTerminalManager& terminals() const;
+    pw::NotificationCenter& notificationCenter() const;
+    pw::Clock& clock() const { return *m_env.clock; }
 
     Environment m_env;
     std::unique_ptr<pw::RunLoopThread> m_playingThread;

@@ -1,0 +1,187 @@
+// The road of a slide without the drawing: 1,000 slides of 24-megapixel JPEGs
+// from a fake source through the content cache, the engine and the display
+// registry to a display that composes nothing, with the slide interval at 0.
+// Time is virtual (a manual clock), so the wall time is the engine's own
+// overhead. Reports slides per second and resident memory after the first 20
+// slides, at the end, and at its peak.
+
+#include "channels/GXChannel.h"
+#include "channels/GXChannelManager.h"
+#include "channels/GXConfigurationManager.h"
+#include "channels/GXPictroveManager.h"
+#include "channels/GXPlaybackManager.h"
+#include "channels/GXPlaylist.h"
+#include "channels/GXTerminalManager.h"
+#include "gxaddon/GXLog.h"
+#include "platform/Image.h"
+#include "platform/ManualClock.h"
+#include "platform/NotificationCenter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int kSlides = 1000;
+constexpr const char* kSourceUUID = "B3A7C0DE-0000-4000-8000-00000000BE7C";
+
+// Resident and peak resident memory of the process in megabytes.
+double statusMegabytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::string(field).size())) / 1024.0;
+    }
+    return 0;
+}
+
+QByteArray makeJpeg()
+{
+    QImage image(6000, 4000, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 6000, 4000);
+    gradient.setColorAt(0, Qt::darkBlue);
+    gradient.setColorAt(0.5, Qt::yellow);
+    gradient.setColorAt(1, Qt::darkRed);
+    painter.fillRect(image.rect(), gradient);
+    for (int i = 0; i < 400; ++i)
+        painter.fillRect((i * 7919) % 6000, (i * 104729) % 4000, 120, 80, QColor::fromHsv((i * 37) % 360, 200, 220));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.write(image);
+    return bytes;
+}
+
+class JpegSource : public GXPictrove {
+public:
+    explicit JpegSource(QByteArray jpeg) : m_jpeg(std::move(jpeg)) {}
+    void showSettings(GXChannelInfo::Ptr, GXSettingsDelegate*, GXSettingsDelegate::DidEndSelector) override {}
+    std::vector<GXAlbum::Ptr> retrieveAlbums(GXChannelInfo::Ptr, double) override
+    {
+        auto album = GXAlbum::album();
+        album->setAlbumID(QStringLiteral("big"));
+        album->setTitle(QStringLiteral("Big"));
+        return {album};
+    }
+    pw::Array retrieveContentParameterList(GXChannelInfo::Ptr, GXAlbum::Ptr, double) override
+    {
+        pw::Array list;
+        for (int i = 0; i < kSlides + 10; ++i)
+            list.push_back(QStringLiteral("photo-%1").arg(i));
+        return list;
+    }
+    GXContent::Ptr retrieveContent(const pw::Value& parameter, double) override
+    {
+        // Each content gets bytes of its own, as a download would.
+        auto content = GXContent::content();
+        content->setMainImage(pw::Image::fromEncoded(QByteArray(m_jpeg.constData(), m_jpeg.size())));
+        content->setTitle(parameter.string() ? *parameter.string() : QString());
+        return content;
+    }
+    QString pictroveName() const override { return QStringLiteral("JPEG source"); }
+    QString pictroveDescription() const override { return QString(); }
+    QString pictroveUUID() const override { return QString::fromLatin1(kSourceUUID); }
+
+private:
+    QByteArray m_jpeg;
+};
+
+std::shared_ptr<JpegSource>& source()
+{
+    static std::shared_ptr<JpegSource> s;
+    return s;
+}
+
+class CountingDisplay : public GXTerminal {
+public:
+    void setOSDWithOPType(int, const QString&) override {}
+    void showContent(const GXTerminalContent::Ptr&) override { ++slides; }
+    void setPlayingState(bool) override {}
+    std::atomic<int> slides{0};
+};
+
+void BM_PlaybackThousandSlides(benchmark::State& state)
+{
+    GXLog::setSink([](const QString&) {});
+    for (auto _ : state) {
+        QTemporaryDir data;
+        QTemporaryDir seeds;
+        auto clock = std::make_shared<pw::ManualClock>();
+        GXConfigurationManager config(data.path(), seeds.path());
+        config.setValue(0.0, QStringLiteral("SlideShowInterval"), QStringLiteral("PlaybackManager"));
+        GXChannelManager channels(data.path());
+        GXTerminalManager terminals(clock);
+        auto display = std::make_shared<CountingDisplay>();
+        terminals.registerTerminal(display);
+        pw::NotificationCenter center;
+
+        auto info = GXChannelInfo::channelInfo();
+        info->setTitle(QStringLiteral("Big"));
+        info->setPictroveUUID(QString::fromLatin1(kSourceUUID));
+        auto channel = channels.addChannelByChannelInfo(info);
+        channel->setClock(clock);
+
+        GXPlaybackManager::Environment env;
+        env.clock = clock;
+        env.configuration = &config;
+        env.channelManager = &channels;
+        env.terminals = &terminals;
+        env.notificationCenter = &center;
+        env.findPictroveByUUID = [](const QString&) -> std::shared_ptr<GXPictrove> { return source(); };
+        env.keepAwake = [] {};
+        GXPlaybackManager engine(env);
+
+        const auto start = std::chrono::steady_clock::now();
+        engine.playContent(channels.firstPlaylist(), channel, nullptr);
+        double rssAfter20 = 0;
+        while (display->slides.load() < kSlides) {
+            clock->advance(0.5);
+            if (rssAfter20 == 0 && display->slides.load() >= 20)
+                rssAfter20 = statusMegabytes("VmRSS:");
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        engine.stop();
+        clock->advance(0.5);
+
+        state.SetIterationTime(seconds);
+        state.counters["slides_per_s"] = double(display->slides.load()) / seconds;
+        state.counters["rss_after_20_MB"] = rssAfter20;
+        state.counters["rss_end_MB"] = statusMegabytes("VmRSS:");
+        state.counters["peak_rss_MB"] = statusMegabytes("VmHWM:");
+        state.counters["jpeg_MB"] = double(source()->retrieveContent(QStringLiteral("x"), 0)->mainImage()->encodedData().size()) / (1024.0 * 1024.0);
+    }
+    GXLog::setSink(nullptr);
+}
+
+} // namespace
+
+BENCHMARK(BM_PlaybackThousandSlides)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    source() = std::make_shared<JpegSource>(makeJpeg());
+    GXPictroveManager::registerBuiltInSource([] { return std::static_pointer_cast<GXPictrove>(source()); });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
