@@ -24,12 +24,14 @@ struct ManualClock::State : Clock::Activity::Tracker {
     std::mutex advanceMutex;         // one driver at a time
     TimePoint now = TimePoint(std::chrono::hours(24));
     int busy = 0;
+    uint64_t sequence = 1;
     std::thread::id driver = std::this_thread::get_id();
     std::chrono::milliseconds quiescenceTimeout{10000};
     std::vector<std::shared_ptr<LoopLink>> loops;
 
     struct Sleeper {
         TimePoint deadline;
+        uint64_t sequence = 0;
         std::thread::id thread;
         LoopLink* link = nullptr;
         bool woken = false;
@@ -191,17 +193,19 @@ void ManualClock::sleepFor(Duration duration)
         advance(duration);
         return;
     }
-    std::unique_lock lock(d->m);
-    LoopLink* link = d->isAttached(t_link) ? t_link : nullptr;
+    const std::shared_ptr<State> s = d; // the state outlives a clock dropped meanwhile
+    std::unique_lock lock(s->m);
+    LoopLink* link = s->isAttached(t_link) ? t_link : nullptr;
     if (link && link->stopping)
         return;
 
     State::Sleeper sleeper;
-    sleeper.deadline = d->now + duration;
+    sleeper.deadline = s->now + duration;
+    sleeper.sequence = s->sequence++;
     sleeper.thread = self;
     sleeper.link = link;
 
-    State::ThreadRecord& rec = d->threads[self];
+    State::ThreadRecord& rec = s->threads[self];
     int units = rec.adopted + (rec.credit ? 1 : 0);
     rec.credit = false;
     rec.sleeping = true;
@@ -212,15 +216,15 @@ void ManualClock::sleepFor(Duration duration)
             ++units;
         }
     }
-    d->sleepers.push_back(&sleeper);
-    d->decrease(units);
+    s->sleepers.push_back(&sleeper);
+    s->decrease(units);
 
     sleeper.cv.wait(lock, [&] { return sleeper.woken; });
-    d->sleepers.erase(std::find(d->sleepers.begin(), d->sleepers.end(), &sleeper));
-    const bool credited = d->threads[self].credit;
+    s->sleepers.erase(std::find(s->sleepers.begin(), s->sleepers.end(), &sleeper));
+    const bool credited = s->threads[self].credit;
     lock.unlock();
     if (credited)
-        t_credits.add(d);
+        t_credits.add(s);
 }
 
 Clock::Activity ManualClock::beginActivity()
@@ -240,35 +244,37 @@ void ManualClock::advance(Duration duration)
     for (;;) {
         d->waitQuiet(lock);
 
-        TimePoint next = TimePoint::max();
-        for (const State::Sleeper* s : d->sleepers)
-            if (!s->woken)
-                next = std::min(next, s->deadline);
-        for (const auto& l : d->loops)
-            if (!l->busy && !l->sleeping)
-                next = std::min(next, l->deadline);
-        if (next > target)
-            break;
-        d->now = std::max(d->now, next);
-
-        std::vector<std::shared_ptr<LoopLink>> toWake;
-        for (const auto& l : d->loops) {
-            if (!l->busy && !l->sleeping && l->deadline <= d->now) {
-                l->busy = true;
-                l->deadline = TimePoint::max();
-                d->busy++;
-                toWake.push_back(l);
+        // The wait that ends first; of those ending together, the one begun first.
+        std::pair<TimePoint, uint64_t> first{TimePoint::max(), 0};
+        State::Sleeper* sleeper = nullptr;
+        std::shared_ptr<LoopLink> loop;
+        for (State::Sleeper* s : d->sleepers) {
+            if (!s->woken && std::pair(s->deadline, s->sequence) < first) {
+                first = {s->deadline, s->sequence};
+                sleeper = s;
             }
         }
-        for (State::Sleeper* s : d->sleepers)
-            if (!s->woken && s->deadline <= d->now)
-                d->wake(*s);
-        if (!toWake.empty()) {
-            lock.unlock();
-            for (const auto& l : toWake)
-                l->wake();
-            lock.lock();
+        for (const auto& l : d->loops) {
+            if (!l->busy && !l->sleeping && std::pair(l->deadline, l->sequence) < first) {
+                first = {l->deadline, l->sequence};
+                loop = l;
+                sleeper = nullptr;
+            }
         }
+        if (first.first > target || (!sleeper && !loop))
+            break;
+        d->now = std::max(d->now, first.first);
+
+        if (sleeper) {
+            d->wake(*sleeper);
+            continue;
+        }
+        loop->busy = true;
+        loop->deadline = TimePoint::max();
+        d->busy++;
+        lock.unlock();
+        loop->wake();
+        lock.lock();
     }
     d->now = std::max(d->now, target);
 }
@@ -326,14 +332,21 @@ void ManualClock::loopRunnable(LoopLink* link)
     }
 }
 
-void ManualClock::loopIdle(LoopLink* link, TimePoint deadline)
+void ManualClock::loopIdle(LoopLink* link, TimePoint deadline, uint64_t sequence)
 {
     std::lock_guard lock(d->m);
     link->deadline = deadline;
+    link->sequence = sequence;
     if (link->busy) {
         link->busy = false;
         d->decrease(1);
     }
+}
+
+uint64_t ManualClock::nextSequence()
+{
+    std::lock_guard lock(d->m);
+    return d->sequence++;
 }
 
 void ManualClock::interruptLoop(LoopLink* link)

@@ -14,7 +14,13 @@
 //     and all timers due up to now, and waits for more;
 //   - every thread woken from sleepFor() has gone back to sleep or has ended;
 //   - no Activity (Clock::beginActivity, WorkerThread) is held.
-// Then time moves on to the next deadline. A loop whose thread sleeps in
+// Then time moves on to the next deadline. Waits that end at the same moment
+// are woken one at a time, in the order in which they began (a sleep, the
+// scheduling of a timer or the previous firing of a repeating one), each after
+// the clock is quiescent again; so a fetch that sleeps until 3.0 s is done
+// before a retry timer re-armed at 2.5 s for 3.0 s looks for its result. (Waits
+// begun at the same moment on two threads running side by side have no fixed
+// order.) A loop whose thread sleeps in
 // sleepFor() inside an operation (a poll "every 0.1 s") runs no timer meanwhile
 // and resumes when time passes the sleep's deadline.
 //
@@ -84,6 +90,7 @@ public:
         bool sleeping = false; // its thread sleeps in sleepFor()
         bool stopping = false; // its sleeps are cut short
         TimePoint deadline = TimePoint::max();
+        uint64_t sequence = 0; // when the wait for `deadline` began
     };
 
 private:
@@ -93,8 +100,11 @@ private:
     void detachLoop(LoopLink* link);
     // Work was posted or a timer scheduled (called with the loop's lock held).
     void loopRunnable(LoopLink* link);
-    // The loop waits; its earliest timer is due at `deadline` (loop's lock held).
-    void loopIdle(LoopLink* link, TimePoint deadline);
+    // The loop waits; its earliest timer is due at `deadline` and was armed at
+    // `sequence` (loop's lock held).
+    void loopIdle(LoopLink* link, TimePoint deadline, uint64_t sequence);
+    // A number for the order in which waits begin, shared by every loop and sleeper.
+    uint64_t nextSequence();
     // The loop is being stopped: wake its sleeping thread for good.
     void interruptLoop(LoopLink* link);
     // Marks the calling thread as the thread of `link` (nullptr to clear).

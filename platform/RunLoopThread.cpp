@@ -86,6 +86,10 @@ struct RunLoopThread::Impl {
     std::atomic<bool> stopped{false};
     std::atomic<bool> stopRequested{false};
 
+    // Called with core->m held. Under a ManualClock the numbers are shared with
+    // every other wait on it, so waits ending together wake in a fixed order.
+    uint64_t nextSequence() { return manual ? manual->nextSequence() : core->nextSeq++; }
+
     // Called with core->m held: the loop has something new to look at.
     void poke()
     {
@@ -141,6 +145,7 @@ struct RunLoopThread::Impl {
                 if (it != core->timers.end()) { // a repeating timer that was not cancelled
                     Timer& t = it->second;
                     t.deadline += t.interval;
+                    t.seq = nextSequence();
                     const Clock::TimePoint after = clock->now();
                     if (t.deadline <= after && !manual)
                         t.deadline = after + t.interval;
@@ -150,14 +155,17 @@ struct RunLoopThread::Impl {
             }
             core->poked = false;
             if (manual) {
-                manual->loopIdle(core.get(),
-                                 core->order.empty() ? Clock::TimePoint::max() : std::get<0>(*core->order.begin()));
+                if (core->order.empty())
+                    manual->loopIdle(core.get(), Clock::TimePoint::max(), 0);
+                else
+                    manual->loopIdle(core.get(), std::get<0>(*core->order.begin()), std::get<1>(*core->order.begin()));
                 core->cv.wait(lock, [&] { return core->poked || core->stopFlag; });
             } else if (core->order.empty()) {
                 core->cv.wait(lock, [&] { return core->poked || core->stopFlag; });
             } else {
-                core->cv.wait_until(lock, std::get<0>(*core->order.begin()),
-                                    [&] { return core->poked || core->stopFlag; });
+                // A copy: the timer may be cancelled (and its entry freed) while we wait.
+                const Clock::TimePoint due = std::get<0>(*core->order.begin());
+                core->cv.wait_until(lock, due, [&] { return core->poked || core->stopFlag; });
             }
         }
         t_current = nullptr;
@@ -303,7 +311,7 @@ RunLoopThread::TimerId RunLoopThread::scheduleTimer(Clock::Duration interval, bo
     const TimerId id = d->core->nextTimer++;
     Timer t;
     t.deadline = d->clock->now() + interval;
-    t.seq = d->core->nextSeq++;
+    t.seq = d->nextSequence();
     t.interval = interval;
     t.repeats = repeats;
     t.op = std::make_shared<Operation>(std::move(op));

@@ -5,7 +5,8 @@
 //
 // Threading: every member may be called from any thread. Operations and timers
 // run on the loop's own thread, one at a time, in the order posted (timers in
-// deadline order, then posting order). performAndWait() runs inline when called
+// deadline order, then in the order their wait began: scheduling, or the
+// previous firing of a repeating timer). performAndWait() runs inline when called
 // on the loop's own thread. Timers use the loop's Clock, so a ManualClock drives
 // them in tests.
 

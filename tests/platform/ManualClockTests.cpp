@@ -306,3 +306,42 @@ TEST(ManualClock, StoppingALoopThatSleepsInAPollEndsThePoll)
     loop.stop();
     EXPECT_TRUE(left);
 }
+
+TEST_F(ManualClockTest, CacheShapedShowIsRepeatableToTheInstant)
+{
+    // A lookup misses; a 1-s dispatcher hands the fetch to a download loop whose
+    // source takes 2 s; a 0.5-s retry looks again until the picture is there.
+    RunLoopThread download("download", time.clock);
+    download.start();
+    std::mutex m;
+    bool queued = false, cached = false;
+    std::atomic<double> shownAt{-1};
+    std::atomic<int> attempts{0};
+    RunLoopThread::TimerId dispatcher = 0, retry = 0;
+    loop.performAndWait([&] {
+        queued = true;
+        dispatcher = loop.scheduleTimer(seconds(1), true, [&] {
+            std::lock_guard lock(m);
+            if (!queued)
+                return;
+            queued = false;
+            download.perform([&] {
+                time.clock->sleepFor(seconds(2));
+                std::lock_guard lock(m);
+                cached = true;
+            });
+        });
+        retry = loop.scheduleTimer(seconds(0.5), true, [&] {
+            attempts++;
+            std::lock_guard lock(m);
+            if (cached) {
+                shownAt = time.elapsed();
+                loop.cancelTimer(retry);
+                loop.cancelTimer(dispatcher);
+            }
+        });
+    });
+    time.clock->advance(180);
+    EXPECT_DOUBLE_EQ(shownAt, 3.0);
+    EXPECT_EQ(attempts, 6);
+}
