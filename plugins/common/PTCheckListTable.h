@@ -1,0 +1,24 @@
+#pragma once
+// The album and friend check lists of the wizards: a table whose clicked rows
+// show no selection band. The text column ("title") draws its text in the same
+// colour whether selected or not; the check column ("checkbox") shows 1 for a
+// chosen row and 0 otherwise. How a click chooses rows is the wizard's.
+//
+// Main thread only.
+
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+class PTCheckListTable : public QTableView {
+    Q_OBJECT
+public:
+    explicit PTCheckListTable(QWidget* parent = nullptr);
+};
+
+// Paints an item as if it were not selected.
+class PTNoHighlightDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};

@@ -1,0 +1,129 @@
+#include "PTPictroveBase.h"
+
+#include "PTSettingsArchive.h"
+
+#include "gxaddon/GXLog.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+
+namespace {
+
+// Two retrieval threads may read the same old channel at once; one lock keeps
+// them from each moving its secrets under a reference of its own.
+std::mutex g_secretMoveMutex;
+
+void centreOnScreen(QWidget* window)
+{
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    window->adjustSize();
+    window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(),
+                                            screen->availableGeometry()));
+}
+
+} // namespace
+
+PTPictroveBase::PTPictroveBase(const QString& bundlePath) : _bundle(pw::Bundle::bundleAtPath(bundlePath))
+{
+    if (!_bundle)
+        GXLOG("The plug-in folder %@ cannot be read; its texts show as keys", bundlePath);
+}
+
+PTPictroveBase::~PTPictroveBase() = default;
+
+QString PTPictroveBase::localizedString(const QString& key) const
+{
+    return _bundle ? _bundle->localizedString(key) : key;
+}
+
+QString PTPictroveBase::pictroveName() const
+{
+    return localizedString(QStringLiteral("ModuleName"));
+}
+
+QString PTPictroveBase::pictroveDescription() const
+{
+    return localizedString(QStringLiteral("ModuleDescription"));
+}
+
+std::shared_ptr<pw::CredentialStore> PTPictroveBase::credentialStore() const
+{
+    std::lock_guard lock(m_storeMutex);
+    return m_credentialStore ? m_credentialStore : pw::CredentialStore::defaultStore();
+}
+
+void PTPictroveBase::setCredentialStore(std::shared_ptr<pw::CredentialStore> store)
+{
+    std::lock_guard lock(m_storeMutex);
+    m_credentialStore = std::move(store);
+}
+
+QUrl PTPictroveBase::channelURLForSettings(const pw::Dictionary&) const
+{
+    return {};
+}
+
+std::optional<pw::Dictionary> PTPictroveBase::channelSettings(const GXChannelInfo::Ptr& channelInfo) const
+{
+    if (!channelInfo)
+        return std::nullopt;
+    const std::vector<PTSecretKey> keys = secretKeys();
+    if (keys.empty())
+        return PTSettingsArchive::unarchive(channelInfo->userInfo());
+
+    std::lock_guard lock(g_secretMoveMutex);
+    const QByteArray bytes = channelInfo->userInfo();
+    std::optional<pw::Dictionary> settings = PTSettingsArchive::unarchive(bytes);
+    if (!settings)
+        return std::nullopt;
+    std::shared_ptr<pw::CredentialStore> store = credentialStore();
+    if (store && PTSecretSettings::moveClearSecrets(*store, pictroveUUID(), *settings, keys)) {
+        channelInfo->setUserInfo(PTSettingsArchive::archive(*settings));
+        GXLOG("Moved the secrets of channel %@ into the credential store", channelInfo->uuid());
+    }
+    return settings;
+}
+
+void PTPictroveBase::showSettings(GXChannelInfo::Ptr channelInfo, GXSettingsDelegate* modelessDelegate,
+                                  GXSettingsDelegate::DidEndSelector didEndSelector)
+{
+    _delegate = modelessDelegate;
+    _selector = didEndSelector;
+
+    if (makesSettingControllerOnEveryRequest() || !settingController) {
+        settingController = makeSettingController();
+        if (!settingController) {
+            GXLOG("The plug-in %@ made no settings window", pictroveUUID());
+            return;
+        }
+        settingController->setResultDelegate(
+            [this](const pw::Dictionary& settings, const QString& channelName) { receiveResult(settings, channelName); });
+        if (QWidget* window = settingController->mainWindow())
+            centreOnScreen(window);
+    }
+    if (closesSettingControllerBeforeFilling())
+        settingController->close();
+
+    std::optional<pw::Dictionary> settings = channelInfo ? channelSettings(channelInfo) : std::nullopt;
+    // Settings that do not decode open as a new channel: finishing makes a new
+    // channel rather than overwriting the old one with defaults.
+    cachedChannelUUID = settings ? channelInfo->uuid() : QString();
+    settingController->showWindowWithUserInfo(settings ? &*settings : nullptr,
+                                              channelInfo ? channelInfo->title() : QString());
+}
+
+void PTPictroveBase::receiveResult(const pw::Dictionary& settings, const QString& channelName)
+{
+    GXChannelInfo::Ptr info = GXChannelInfo::channelInfo();
+    info->setTitle(channelName);
+    info->setUserInfo(PTSettingsArchive::archive(settings));
+    info->setUuid(cachedChannelUUID);
+    info->setUrl(channelURLForSettings(settings));
+    cachedChannelUUID.clear();
+    if (_delegate && _selector)
+        (_delegate->*_selector)(info, this);
+}

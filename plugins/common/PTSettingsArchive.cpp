@@ -1,0 +1,45 @@
+#include "PTSettingsArchive.h"
+
+namespace {
+
+// Archive references belong to keyed archives, not to settings; a settings
+// dictionary holding one is someone else's data.
+bool holdsOnlyPlainValues(const pw::Value& value)
+{
+    switch (value.type()) {
+    case pw::Value::Type::Null:
+    case pw::Value::Type::Uid:
+        return false;
+    case pw::Value::Type::Array:
+        for (const pw::Value& element : *value.array()) {
+            if (!holdsOnlyPlainValues(element))
+                return false;
+        }
+        return true;
+    case pw::Value::Type::Dictionary:
+        for (const auto& [key, element] : *value.dictionary()) {
+            if (!holdsOnlyPlainValues(element))
+                return false;
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+QByteArray PTSettingsArchive::archive(const pw::Dictionary& settings)
+{
+    return pw::toBinaryPropertyList(pw::Value(settings));
+}
+
+std::optional<pw::Dictionary> PTSettingsArchive::unarchive(const QByteArray& bytes)
+{
+    if (!bytes.startsWith("bplist00"))
+        return std::nullopt;
+    std::optional<pw::Value> root = pw::parsePropertyList(bytes);
+    if (!root || !root->dictionary() || !holdsOnlyPlainValues(*root))
+        return std::nullopt;
+    return *root->dictionary();
+}
