@@ -52,7 +52,8 @@ GXRSSItem::Ptr GXRSSItem::parseXMLElement(const pw::XmlElement& element)
             comments = gxrss::urlFromString(child->stringValue());
         } else if (gxrss::named(name, u"id") || gxrss::named(name, u"guid")) {
             guid = child->stringValue();
-        } else if (gxrss::named(name, u"pubDate") || gxrss::named(name, u"published") || gxrss::named(name, u"dc:date")) {
+        } else if (gxrss::named(name, u"pubDate") || gxrss::named(name, u"published")
+                   || gxrss::named(name, u"dc:date")) {
             pubDate = child->stringValue();
         } else if (gxrss::named(name, u"media:content")) {
             if (auto content = GXRSSMediaContent::parseXMLElement(*child))

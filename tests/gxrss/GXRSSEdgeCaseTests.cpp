@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -235,4 +238,29 @@ TEST(GXRSSFeed, HostileEntitiesNeitherExpandNorLeak)
     ASSERT_TRUE(xxe);
     ASSERT_EQ(xxe->entries().size(), 1);
     EXPECT_FALSE(xxe->entries().first()->title().contains("root:"));
+}
+
+TEST(GXRSSFeed, SeveralThreadsParseAtOnce)
+{
+    QByteArray text = "<rss xmlns:media=\"http://search.yahoo.com/mrss/\"><channel><title>T</title>";
+    for (int i = 0; i < 200; ++i)
+        text += "<item><title>item " + QByteArray::number(i) + "</title><link>http://x/" + QByteArray::number(i)
+            + "</link><media:content url=\"http://x/" + QByteArray::number(i) + ".jpg\" width=\"10\"/></item>";
+    text += "</channel></rss>";
+
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 10; ++round) {
+                auto feed = GXRSSFeed::parseXML(text);
+                if (feed && feed->entries().size() == 1 && feed->entries().first()->entries().size() == 200
+                    && feed->entries().first()->entries().last()->guid() == "http://x/199")
+                    ++good;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(good.load(), 40);
 }
