@@ -1,0 +1,57 @@
+#include "gxaddon/GXImageTextCellDelegate.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <QWidget>
+
+#include <cmath>
+
+GXImageTextCellDelegate::GXImageTextCellDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+GXImageTextCell GXImageTextCellDelegate::cellFor(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    GXImageTextCell cell = m_prototype;
+    cell.setStringValue(index.data(Qt::DisplayRole).toString());
+    const QVariant decoration = index.data(Qt::DecorationRole);
+    if (decoration.canConvert<QImage>() && decoration.typeId() == QMetaType::QImage)
+        cell.setImage(decoration.value<QImage>());
+    else if (decoration.typeId() == QMetaType::QPixmap)
+        cell.setImage(decoration.value<QPixmap>().toImage());
+    else if (decoration.typeId() == QMetaType::QIcon)
+        cell.setImage(decoration.value<QIcon>().pixmap(option.decorationSize).toImage());
+    cell.setHighlighted(option.state & QStyle::State_Selected);
+    cell.setEnabled(option.state & QStyle::State_Enabled);
+    if (m_willDisplayCell)
+        m_willDisplayCell(cell, index);
+    return cell;
+}
+
+void GXImageTextCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    // The row's selection band belongs to the view; the cell draws only icon and text.
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    painter->save();
+    cellFor(option, index).drawWithFrame(*painter, QRectF(option.rect));
+    painter->restore();
+}
+
+QSize GXImageTextCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QSizeF s = cellFor(option, index).cellSize();
+    return QSize(int(std::ceil(s.width())), int(std::ceil(s.height())));
+}
+
+void GXImageTextCellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                                   const QModelIndex& index) const
+{
+    if (!editor)
+        return;
+    editor->setGeometry(cellFor(option, index).editingRectForBounds(QRectF(option.rect)).toAlignedRect());
+}
