@@ -13,16 +13,19 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <mutex>
+#include "gxaddon/GXRunAlertPanel.h"
 
 namespace {
 
-std::mutex g_presenterMutex;
-SettingController::AlertPresenter g_presenter;
+// A bundle without a string table: its keys show as they are written.
+const pw::Bundle& literalTexts()
+{
+    static const pw::Bundle* const bundle = new pw::Bundle(QString(), QString());
+    return *bundle;
+}
 
 QString lastPathComponent(const QString& path)
 {
@@ -97,6 +100,9 @@ SettingController::SettingController(const pw::Bundle* bundle) : m_bundle(bundle
     connect(resetButton, &QPushButton::clicked, this, [this] { resetChannelName(); });
     connect(m_modeSwitch, &QPushButton::clicked, this, [this] { switchMode(); });
     connect(m_finish, &QPushButton::clicked, this, [this] { apply(); });
+    // Finish answers the Return key.
+    connect(m_imagePath, &QLineEdit::returnPressed, this, [this] { m_finish->click(); });
+    connect(m_channelName, &QLineEdit::returnPressed, this, [this] { m_finish->click(); });
     connect(cancel, &QPushButton::clicked, this, [this] { close(); });
     connect(m_imagePath, &QLineEdit::textEdited, this, [this] { m_imagePath->setStyleSheet(QString()); });
 
@@ -109,12 +115,6 @@ SettingController::SettingController(const pw::Bundle* bundle) : m_bundle(bundle
 SettingController::~SettingController()
 {
     delete m_window;
-}
-
-void SettingController::setAlertPresenter(AlertPresenter presenter)
-{
-    std::lock_guard lock(g_presenterMutex);
-    g_presenter = std::move(presenter);
 }
 
 void SettingController::setResultDelegate(ResultSelector selector)
@@ -211,35 +211,17 @@ void SettingController::openPanelDidEnd(int returnCode, const QString& chosenFol
     m_channelName->setText(lastPathComponent(m_imagePath->text()));
 }
 
-void SettingController::showAlert(const QString& title, const QString& message, const QString& button)
-{
-    AlertPresenter presenter;
-    {
-        std::lock_guard lock(g_presenterMutex);
-        presenter = g_presenter;
-    }
-    if (presenter) {
-        presenter(title, message, button);
-        return;
-    }
-    QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, m_window);
-    box.setTextFormat(Qt::PlainText);
-    box.addButton(button, QMessageBox::AcceptRole);
-    box.exec();
-}
-
 void SettingController::apply()
 {
     if (m_imagePath->text().isEmpty()) {
-        // Fixed texts, as this alert always was.
-        showAlert(QStringLiteral("Alert"), QStringLiteral("The image path must be set!"), QStringLiteral("Ok"));
+        // Fixed texts, never looked up.
+        GXRunAlertPanel(literalTexts(), QStringLiteral("Alert"), QStringLiteral("The image path must be set!"),
+                        QStringLiteral("Ok"), std::nullopt, std::nullopt);
         return;
     }
     if (m_channelName->text().isEmpty()) {
-        auto text = [this](const char* key) {
-            return m_bundle ? m_bundle->localizedString(QString::fromUtf8(key)) : QString::fromUtf8(key);
-        };
-        showAlert(text("ChannelNameNotSet"), text("PleaseSetChannelName"), text("Ok"));
+        GXRunAlertPanel(m_bundle ? *m_bundle : literalTexts(), QStringLiteral("ChannelNameNotSet"),
+                        QStringLiteral("PleaseSetChannelName"), QStringLiteral("Ok"), std::nullopt, std::nullopt);
         return;
     }
     if (m_selector) {

@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 
 class QButtonGroup;
 class QFileDialog;
@@ -26,11 +25,6 @@ class SettingController : public QObject, public PTSettingController {
 public:
     explicit SettingController(const pw::Bundle* bundle);
     ~SettingController() override;
-
-    // How an alert is shown: (title, message, button) as shown to the user.
-    using AlertPresenter = std::function<void(const QString& title, const QString& message, const QString& button)>;
-    // Tests watch the alerts; nullptr restores the message box.
-    static void setAlertPresenter(AlertPresenter presenter);
 
     void setResultDelegate(ResultSelector selector) override;
     QWidget* mainWindow() override;
@@ -57,7 +51,6 @@ public:
     QButtonGroup* playingMethod() const { return m_playingMethod; }
 
 private:
-    void showAlert(const QString& title, const QString& message, const QString& button);
     void setPathText(const QString& text, bool asDefault);
 
     const pw::Bundle* m_bundle; // the plug-in's, lives as long as PTDisk

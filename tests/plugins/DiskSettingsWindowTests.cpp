@@ -5,6 +5,9 @@
 #include "PTFoldOut.h"
 #include "SettingController.h"
 
+#include "gxaddon/GXRunAlertPanel.h"
+#include "gxaddon/GXScriptedAlertPresenter.h"
+
 #include <gtest/gtest.h>
 
 #include <QButtonGroup>
@@ -13,10 +16,6 @@
 #include <QPushButton>
 
 namespace {
-
-struct Alert {
-    QString title, message, button;
-};
 
 // PTDisk with its settings window reachable.
 class WindowedDisk : public PTDisk {
@@ -30,12 +29,11 @@ protected:
     void SetUp() override
     {
         PTFoldOut::setAnimated(false);
-        SettingController::setAlertPresenter(
-            [this](const QString& t, const QString& m, const QString& b) { alerts.push_back({t, m, b}); });
+        previousPresenter = GXSetAlertPresenter(alerts);
     }
     void TearDown() override
     {
-        SettingController::setAlertPresenter(nullptr);
+        GXSetAlertPresenter(previousPresenter);
         PTFoldOut::setAnimated(true);
     }
 
@@ -48,7 +46,8 @@ protected:
     pw::test::ScopedHome home;
     WindowedDisk disk;
     RecordingDelegate delegate;
-    std::vector<Alert> alerts;
+    std::shared_ptr<GXScriptedAlertPresenter> alerts = std::make_shared<GXScriptedAlertPresenter>();
+    std::shared_ptr<GXAlertPresenter> previousPresenter;
 };
 
 } // namespace
@@ -81,7 +80,7 @@ TEST_F(DiskSettingsWindow, FinishingHandsOverTheSettingsAndTheExpandedAddress)
     ASSERT_TRUE(settings);
     EXPECT_EQ(pw::Value(*settings), pw::Value(pw::Dictionary{{"path", "~/Pictures"}, {"playingMethod", 1}}));
     EXPECT_FALSE(w->mainWindow()->isVisible());
-    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(alerts->shown().empty());
 }
 
 TEST_F(DiskSettingsWindow, EditingFillsTheWindowAndKeepsTheChannel)
@@ -108,13 +107,15 @@ TEST_F(DiskSettingsWindow, EmptyFieldsAlertAndKeepTheWindowOpen)
     w->channelName()->clear();
     w->apply();
 
-    ASSERT_EQ(alerts.size(), 2u);
-    EXPECT_EQ(alerts[0].title, QStringLiteral("Alert"));
-    EXPECT_EQ(alerts[0].message, QStringLiteral("The image path must be set!"));
-    EXPECT_EQ(alerts[0].button, QStringLiteral("Ok"));
-    EXPECT_EQ(alerts[1].title, disk.localizedString("ChannelNameNotSet"));
-    EXPECT_EQ(alerts[1].message, disk.localizedString("PleaseSetChannelName"));
-    EXPECT_NE(alerts[1].title, QStringLiteral("ChannelNameNotSet")) << "the plug-in's string table has the text";
+    const std::vector<GXAlert> shown = alerts->shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Alert"));
+    EXPECT_EQ(shown[0].message, QStringLiteral("The image path must be set!"));
+    EXPECT_EQ(shown[0].defaultButton, QStringLiteral("Ok")) << "fixed texts, not looked up";
+    EXPECT_EQ(shown[1].title, disk.localizedString("ChannelNameNotSet"));
+    EXPECT_EQ(shown[1].message, disk.localizedString("PleaseSetChannelName"));
+    EXPECT_EQ(shown[1].defaultButton, disk.localizedString("Ok"));
+    EXPECT_NE(shown[1].title, QStringLiteral("ChannelNameNotSet")) << "the plug-in's string table has the text";
     EXPECT_TRUE(delegate.infos.empty());
     EXPECT_TRUE(w->mainWindow()->isVisible());
 }
@@ -143,6 +144,13 @@ TEST_F(DiskSettingsWindow, TheSwitchOpensAndFoldsTheAdvancedBox)
     w->switchMode();
     EXPECT_TRUE(w->advancedGroup()->isHidden());
     EXPECT_EQ(w->mainWindow()->height(), height);
+}
+
+TEST_F(DiskSettingsWindow, ReturnInAFieldFinishes)
+{
+    SettingController* w = open();
+    emit w->channelName()->returnPressed();
+    EXPECT_EQ(delegate.infos.size(), 1u);
 }
 
 TEST_F(DiskSettingsWindow, TheWindowIsMadeOnceAndReused)
