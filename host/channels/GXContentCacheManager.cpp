@@ -22,7 +22,11 @@ GXContentCacheManager::GXContentCacheManager(pw::RunLoopThread& dispatcherLoop)
 
 GXContentCacheManager::~GXContentCacheManager()
 {
-    m_dispatcherLoop.cancelTimer(m_dispatcherTimer);
+    // Cancelled on its own loop while that runs, so no dispatch is under way afterwards.
+    if (m_dispatcherLoop.isRunning() && !m_dispatcherLoop.isCurrent())
+        m_dispatcherLoop.performAndWait([this] { m_dispatcherLoop.cancelTimer(m_dispatcherTimer); });
+    else
+        m_dispatcherLoop.cancelTimer(m_dispatcherTimer);
     std::map<QString, std::unique_ptr<pw::RunLoopThread>> threads;
     {
         std::lock_guard lock(m_queueMutex);

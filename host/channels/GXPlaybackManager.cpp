@@ -10,6 +10,7 @@
 #include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ScreenSaver.h"
+#include "platform/Singleton.h"
 #include "platform/WorkerThread.h"
 
 #include <exception>
@@ -38,9 +39,7 @@ int normalizedMode(int mode)
 
 GXPlaybackManager& GXPlaybackManager::defaultManager()
 {
-    // Made on first use under the function-static lock and never destroyed.
-    static GXPlaybackManager* instance = new GXPlaybackManager();
-    return *instance;
+    return pw::ProcessSingleton<GXPlaybackManager>::instance();
 }
 
 GXPlaybackManager::GXPlaybackManager()

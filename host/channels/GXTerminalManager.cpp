@@ -1,14 +1,13 @@
 #include "channels/GXTerminalManager.h"
 
 #include "platform/RunLoopThread.h"
+#include "platform/Singleton.h"
 
 #include <algorithm>
 
 GXTerminalManager& GXTerminalManager::defaultManager()
 {
-    // Made on first use and never destroyed: displays may still call in at exit.
-    static GXTerminalManager* instance = new GXTerminalManager();
-    return *instance;
+    return pw::ProcessSingleton<GXTerminalManager>::instance();
 }
 
 GXTerminalManager::GXTerminalManager(std::shared_ptr<pw::Clock> clock)

@@ -250,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EndOfChannelCase{1, {QStringLiteral("Source A:A1/0"), QStringLiteral("Source A:A2/0"),
                                            QStringLiteral("Source B:B1/0")}},
                       EndOfChannelCase{2, {QStringLiteral("Source A:A1/0"), QStringLiteral("Source A:A2/0"),
-                                           QStringLiteral("Source A:A1/0")}}));
+                                           QStringLiteral("Source A:A1/0")}}),
+    [](const auto& info) { return "RepeatMode" + std::to_string(info.param.repeatMode); });
 
 TEST_F(PlaybackEngine, SlideThatNeverArrivesIsSkippedAfter180SecondsAndLateOneIsShown)
 {
@@ -297,6 +298,8 @@ TEST_F(PlaybackEngine, FifthSkippedSlideSwitchesToTheNextChannel)
     ASSERT_EQ(switched.size(), 1u);
     EXPECT_EQ(switched.front().text, QStringLiteral("2/2 Beta"));
     EXPECT_GE(now(), 5 * 180.0);
+    const QStringList osd = display->osdLog();
+    EXPECT_LT(osd.indexOf(QStringLiteral("16:2/2 Beta")), osd.indexOf(QStringLiteral("6:2/2 Beta")));
 }
 
 TEST_F(PlaybackEngine, EmptyAlbumWarnsAndTheNextAlbumFollowsSixSecondsLater)
@@ -469,7 +472,8 @@ TEST_P(ChannelTimer, LeavesTheChannelMidAlbumOnlyWhenRepeatingAll)
 }
 
 INSTANTIATE_TEST_SUITE_P(PlaybackEngine, ChannelTimer,
-                         ::testing::Values(ChannelTimerCase{1, true}, ChannelTimerCase{2, false}));
+                         ::testing::Values(ChannelTimerCase{1, true}, ChannelTimerCase{2, false}),
+                         [](const auto& info) { return "RepeatMode" + std::to_string(info.param.repeatMode); });
 
 TEST_F(PlaybackEngine, PauseHoldsTheShowAndResumeShowsTheNextSlideAfterTwoSeconds)
 {
@@ -515,9 +519,32 @@ TEST_F(PlaybackEngine, StartWithAnEmptyPlaylistStopsSilently)
     auto& e = makeEngine();
     e.playContent(allChannels(), nullptr, nullptr);
     e.playContent(nullptr, nullptr, nullptr);
+    e.toggleSlideShow(); // the selected playlist has no channels
     clock->advance(2.0);
     EXPECT_EQ(e.state(), GXPlaybackManager::Stopped);
     EXPECT_TRUE(display->osdLog().isEmpty());
+}
+
+TEST_F(PlaybackEngine, RefreshReplaysTheChannelAndTellsOnlyOthersRequests)
+{
+    setSetting("SlideShowInterval", 500.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 3}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil(slideCount(1), 10));
+    e.next();
+    ASSERT_TRUE(advanceUntil(slideCount(2), 10));
+
+    e.refresh(&e);
+    ASSERT_TRUE(advanceUntil(slideCount(3), 10));
+    EXPECT_EQ(display->slideTitles().last(), QStringLiteral("Source A:A1/0"));
+    EXPECT_TRUE(display->osd(GXTerminal::OPRefresh).empty());
+    e.refresh(this);
+    ASSERT_TRUE(advanceUntil(slideCount(4), 10));
+    const auto refreshed = display->osd(GXTerminal::OPRefresh);
+    ASSERT_EQ(refreshed.size(), 1u);
+    EXPECT_EQ(refreshed.front().text, QStringLiteral("1/1 Alpha"));
+    EXPECT_EQ(alpha->counter(), 3); // every start counts a play
 }
 
 TEST_F(PlaybackEngine, RotationAndLayoutModeChangeTheShownSlide)
