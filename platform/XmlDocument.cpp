@@ -61,7 +61,7 @@ inline QString fromXmlChars(const xmlChar* s)
     return QString::fromUtf8(c, qsizetype(std::strlen(c)));
 }
 
-// Whether a UTF-16 code point can appear in an XML 1.0 document.
+// Whether a Unicode code point can appear in an XML 1.0 document.
 inline bool isXmlChar(char32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)

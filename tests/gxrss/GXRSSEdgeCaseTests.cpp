@@ -264,3 +264,28 @@ TEST(GXRSSFeed, SeveralThreadsParseAtOnce)
         thread.join();
     EXPECT_EQ(good.load(), 40);
 }
+
+TEST(GXRSSFeed, TruncatedOrMangledFeedsNeverCrash)
+{
+    const QByteArray feed = "<?xml version=\"1.0\"?><rss xmlns:media=\"http://search.yahoo.com/mrss/\">"
+                            "<channel><title>T &amp; U</title><link>http://x/</link><image><url>http://x/i</url></image>"
+                            "<item><title>a</title><link href=\"http://x/a\" rel=\"alternate\"/><guid>g</guid>"
+                            "<description><![CDATA[<b>x</b>]]></description>"
+                            "<media:content url=\"http://x/a.jpg\" width=\"1\" height=\"2\" type=\"image/jpeg\"/>"
+                            "</item></channel></rss>";
+    int parsed = 0;
+    for (qsizetype cut = 0; cut <= feed.size(); ++cut) {
+        if (GXRSSFeed::parseXML(feed.left(cut)))
+            ++parsed;
+    }
+    // Each byte in turn replaced by characters that break markup.
+    for (qsizetype at = 0; at < feed.size(); ++at) {
+        for (char c : {'<', '&', '"', '\0', '\xff'}) {
+            QByteArray mangled = feed;
+            mangled[at] = c;
+            if (GXRSSFeed::parseXML(mangled))
+                ++parsed;
+        }
+    }
+    EXPECT_GT(parsed, 0); // the tolerant parse still reads most of them
+}
