@@ -15,6 +15,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <unistd.h>
@@ -113,6 +114,48 @@ void BM_FullDecodeThenFit(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FullDecodeThenFit)->Unit(benchmark::kMillisecond);
+
+// The three paths timed side by side in one run, so the ratios come out directly.
+void BM_RatiosToFloorAndFullDecode(benchmark::State& state)
+{
+    const QByteArray& bytes = photo();
+    auto timeOf = [](auto&& work, int rounds) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < rounds; ++i)
+            work();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / rounds;
+    };
+    auto load = [&] {
+        auto image = pw::Image::fromEncoded(bytes);
+        auto upright = GXImageExtend::rotateByExifOrientation(image, image->orientation());
+        benchmark::DoNotOptimize(GXImageExtend::adjustImageSizeByReferenceSize(*upright, kSlide, true, true).constBits());
+    };
+    auto floor = [&] {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "jpeg");
+        reader.setScaledSize(QSize(kStored.width() / 8, kStored.height() / 8));
+        const QImage upright = pw::Image::orientedPixels(reader.read(), 6);
+        benchmark::DoNotOptimize(upright.scaled(QSize(320, 480), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).constBits());
+    };
+    auto full = [&] {
+        const QImage upright = GXImageExtend::rotateByExifOrientation(QImage::fromData(bytes, "jpeg"), 6);
+        benchmark::DoNotOptimize(GXImageExtend::adjustImageSizeByReferenceSize(upright, kSlide, true, true).constBits());
+    };
+    double loadMs = 0, floorMs = 0, fullMs = 0;
+    for (auto _ : state) {
+        floorMs = timeOf(floor, 5);
+        loadMs = timeOf(load, 5);
+        fullMs = timeOf(full, 2);
+    }
+    state.counters["load_fit_ms"] = loadMs;
+    state.counters["floor_ms"] = floorMs;
+    state.counters["full_decode_ms"] = fullMs;
+    state.counters["x_floor"] = loadMs / floorMs;          // target ≤ 1.5
+    state.counters["speedup_vs_full"] = fullMs / loadMs;   // target ≥ 3
+}
+BENCHMARK(BM_RatiosToFloorAndFullDecode)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Ten pictures held as content items (as the content cache keeps them), each
 // drawn once as a slide so that its kept decode counts too.

@@ -221,7 +221,11 @@ Value readProperties(const QByteArray& encoded, QSize pixelSize)
     std::optional<int64_t> exifHeight;
     if (!encoded.isEmpty()) {
         try {
-            auto image = openImage(encoded);
+            // Formats exiv2 does not know are no error: they simply carry no EXIF.
+            const bool known = Exiv2::ImageFactory::getType(reinterpret_cast<const Exiv2::byte*>(encoded.constData()),
+                                                            long(encoded.size()))
+                != Exiv2::ImageType::none;
+            auto image = known ? openImage(encoded) : Exiv2::Image::AutoPtr();
             if (image.get()) {
                 image->readMetadata();
                 opened = true;
