@@ -6,8 +6,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace pw {
 
@@ -17,16 +15,6 @@ bool fail(QString* error, const QString& reason)
     if (error)
         *error = reason;
     return false;
-}
-
-// After the rename, the folder's entry has to reach the disk too.
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 } // namespace
 
@@ -40,7 +28,9 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     if (info.isDir())
         return fail(error, QStringLiteral("%1 is a folder").arg(path));
 
-    // QSaveFile writes a temporary file next to the target, syncs it and renames it over.
+    // QSaveFile writes a temporary file next to the target, syncs it and renames
+    // it over. The folder itself is not synced: a crash before the rename
+    // reaches the disk leaves the old file, which is all that is promised.
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
@@ -52,7 +42,6 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     }
     if (!file.commit())
         return fail(error, QStringLiteral("cannot save %1: %2").arg(path, file.errorString()));
-    syncFolder(info.absolutePath());
     return true;
 }
 
@@ -67,7 +56,6 @@ QString moveAside(const QString& path)
         target = base + QStringLiteral("-%1").arg(n);
     if (!QFile::rename(path, target))
         return QString();
-    syncFolder(QFileInfo(path).absolutePath());
     return target;
 }
 
