@@ -67,8 +67,18 @@ QImage readEncoded(const QByteArray& bytes, const QByteArray& format, QSize stor
         }
     }
     QImage image = reader.read();
-    if (image.isNull())
+    if (image.isNull()) {
         qWarning("pw::Image: cannot decode %s image: %s", format.constData(), qPrintable(reader.errorString()));
+        return image;
+    }
+    if (format != "jpeg" && needed != stored) {
+        // Other formats decode whole; keep only a reduction, as JPEG's scaled decode would.
+        for (int d : {8, 4, 2}) {
+            const QSize scaled(image.width() / d, image.height() / d);
+            if (scaled.width() >= needed.width() && scaled.height() >= needed.height() && !scaled.isEmpty())
+                return image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+    }
     return image;
 }
 

@@ -357,17 +357,21 @@ TEST(Image, EncodedBytesGiveSizeAndPropertiesWithoutDecoding)
 
 TEST(Image, DecodesAtTheSizeAskedAndKeepsTheLastDecode)
 {
-    auto image = pw::Image::fromEncoded(encode(fourColourImage(1600, 1200), "jpeg"));
-    ASSERT_TRUE(image);
-    const QImage small = image->decoded({100, 100});
-    EXPECT_EQ(small.size(), QSize(200, 150)); // an eighth, decoded by the JPEG library
-    EXPECT_EQ(image->decoded({150, 100}).cacheKey(), small.cacheKey()); // reused
-    const QImage larger = image->decoded({500, 300});
-    EXPECT_GE(larger.width(), 500);
-    EXPECT_GE(larger.height(), 300);
-    EXPECT_LE(larger.width(), 1600);
-    EXPECT_EQ(image->decoded().size(), QSize(1600, 1200));
-    EXPECT_EQ(image->decoded({5000, 5000}).size(), QSize(1600, 1200)); // never beyond the stored size
+    // JPEG reduces inside the decoder; other formats keep only a reduction.
+    for (const char* format : {"jpeg", "png"}) {
+        auto image = pw::Image::fromEncoded(encode(fourColourImage(1600, 1200), format));
+        ASSERT_TRUE(image) << format;
+        const QImage small = image->decoded({100, 100});
+        EXPECT_EQ(small.size(), QSize(200, 150)) << format; // an eighth
+        EXPECT_TRUE(near(small.pixel(10, 10), qRgb(255, 0, 0))) << format;
+        EXPECT_EQ(image->decoded({150, 100}).cacheKey(), small.cacheKey()) << format; // reused
+        const QImage larger = image->decoded({500, 300});
+        EXPECT_GE(larger.width(), 500) << format;
+        EXPECT_GE(larger.height(), 300) << format;
+        EXPECT_LE(larger.width(), 1600) << format;
+        EXPECT_EQ(image->decoded().size(), QSize(1600, 1200)) << format;
+        EXPECT_EQ(image->decoded({5000, 5000}).size(), QSize(1600, 1200)) << format; // never beyond the stored size
+    }
 }
 
 TEST(Image, ConcurrentDecodesAreSafe)
