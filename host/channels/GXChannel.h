@@ -110,7 +110,8 @@ public:
     static Ptr initWithCoder(pw::KeyedUnarchiver& coder);
 
 private:
-    void fetchAlbums();
+    void fetchAlbums(uint64_t fetch);
+    void waitForFetch(std::unique_lock<std::mutex>& lock, uint64_t target);
 
     GXAtomicField<GXChannelInfo::Ptr> m_channelInfo;
     GXAtomicField<Albums> m_albums;
@@ -124,7 +125,8 @@ private:
     mutable std::mutex m_fetchLock; // fetch state and clock
     std::condition_variable m_fetchEnded;
     bool m_isUpdating = false;
-    uint64_t m_fetchGeneration = 0;
+    uint64_t m_fetchesStarted = 0; // number of the latest fetch
+    uint64_t m_fetchesEnded = 0;   // number of the latest fetch that has ended; waiters wait for theirs
     std::optional<pw::Clock::TimePoint> m_lastUpdate;
     std::shared_ptr<pw::Clock> m_clock;
 };

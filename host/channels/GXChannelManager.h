@@ -18,10 +18,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class GXChannelManager {
@@ -96,6 +98,25 @@ public:
     pw::Value exportAll() const;                                 // "type" 0
     pw::Value exportChannels(const Channels& channels) const;    // "type" 1
     pw::Value exportGroups(const Playlists& groups) const;       // "type" 2
+
+    // A channel-list dictionary read back (the import). Every value is
+    // type-checked; records that do not fit are skipped.
+    struct ChannelList {
+        struct Group {
+            QString title;             // null when absent
+            QStringList channelUUIDs;  // the file's UUIDs of its channels
+        };
+        int type = 0;
+        // Each rebuilt channel (with a new UUID) and the UUID the file gave it.
+        std::vector<std::pair<QString, GXChannel::Ptr>> channels;
+        std::vector<Group> groups;
+    };
+    // Nothing when the root is not a dictionary or "type" is not 0, 1 or 2.
+    static std::optional<ChannelList> readChannelList(const pw::Value& dictionary);
+    // Adds the channels (addChannel) and rebuilds each group as a new playlist
+    // of the rebuilt channels (addPlaylist, unique titles); with replaceAll,
+    // removeAll first.
+    void importChannelList(const ChannelList& list, bool replaceAll);
 
     // The file formats: an archived array of GXChannel / GXPlaylist.
     static QByteArray archiveChannels(const Channels& channels);

@@ -1,0 +1,557 @@
+#include "channels/GXChannelManager.h"
+
+#include "gxaddon/GXLog.h"
+#include "pictrove/GXUUID.h"
+#include "platform/AtomicFile.h"
+#include "platform/Bundle.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+std::recursive_mutex& classLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+void postPlaylistUpdated(const GXPlaylist::Ptr& playlist)
+{
+    pw::NotificationCenter::defaultCenter().post(QString::fromLatin1(GXPlaylist::kPlaylistUpdated), playlist.get());
+}
+
+// Reads a stored file. Returns nothing when it does not exist; `readable`
+// tells a file that exists but cannot be read.
+std::optional<QByteArray> readStoredFile(const QString& path, bool& readable)
+{
+    readable = true;
+    QFile file(path);
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) {
+        readable = false;
+        return QByteArray();
+    }
+    return file.readAll();
+}
+
+} // namespace
+
+GXChannelManager& GXChannelManager::defaultManager()
+{
+    // The class lock is re-entrant: an observer of "PlaylistUpdated" that asks
+    // for the manager while its playlist file is read gets the instance, with
+    // playlist 0 filled. Other threads wait for the load to finish.
+    std::lock_guard lock(classLock());
+    static GXChannelManager* instance = nullptr;
+    if (!instance) {
+        instance = new GXChannelManager(pw::paths::dataFolder(), Deferred{});
+        instance->loadPlaylistDataFromDisk();
+    }
+    return *instance;
+}
+
+GXChannelManager::GXChannelManager(QString dataFolder, Deferred)
+    : m_dataFolder(std::move(dataFolder))
+{
+}
+
+GXChannelManager::GXChannelManager(QString dataFolder)
+    : GXChannelManager(std::move(dataFolder), Deferred{})
+{
+    loadPlaylistDataFromDisk();
+}
+
+// --- lookups --------------------------------------------------------------
+
+GXChannelManager::Playlists GXChannelManager::playlists() const
+{
+    std::lock_guard lock(m_lock);
+    return m_playlists;
+}
+
+GXPlaylist::Ptr GXChannelManager::firstPlaylist() const
+{
+    std::lock_guard lock(m_lock);
+    return m_playlists.empty() ? nullptr : m_playlists.front();
+}
+
+GXChannelManager::Playlists GXChannelManager::normalPlaylists() const
+{
+    std::lock_guard lock(m_lock);
+    if (m_playlists.size() <= 1)
+        return {};
+    return Playlists(m_playlists.begin() + 1, m_playlists.end());
+}
+
+GXPlaylist::Ptr GXChannelManager::currentPlaylist() const
+{
+    return m_currentPlaylist.get();
+}
+
+void GXChannelManager::setCurrentPlaylist(GXPlaylist::Ptr playlist)
+{
+    m_currentPlaylist.set(std::move(playlist));
+}
+
+GXChannel::Ptr GXChannelManager::findChannelByChannelUUID(const QString& uuid) const
+{
+    if (uuid.isNull())
+        return nullptr;
+    const GXPlaylist::Ptr all = firstPlaylist();
+    if (!all)
+        return nullptr;
+    for (const GXChannel::Ptr& channel : all->channels())
+        if (channel->uuid() == uuid)
+            return channel;
+    return nullptr;
+}
+
+GXPlaylist::Ptr GXChannelManager::findPlaylistByPlaylistUUID(const QString& uuid) const
+{
+    if (uuid.isNull())
+        return nullptr;
+    for (const GXPlaylist::Ptr& playlist : playlists())
+        if (playlist->uuid() == uuid)
+            return playlist;
+    return nullptr;
+}
+
+bool GXChannelManager::containsChannel(const GXChannel::Ptr& channel) const
+{
+    const GXPlaylist::Ptr all = firstPlaylist();
+    return all && all->containsChannel(channel);
+}
+
+bool GXChannelManager::containsPlaylist(const GXPlaylist::Ptr& playlist) const
+{
+    if (!playlist)
+        return false;
+    std::lock_guard lock(m_lock);
+    return std::find(m_playlists.begin(), m_playlists.end(), playlist) != m_playlists.end();
+}
+
+// --- changes --------------------------------------------------------------
+
+GXChannel::Ptr GXChannelManager::addChannel(GXChannel::Ptr channel)
+{
+    if (!channel)
+        return nullptr;
+    if (channel->uuid().isEmpty()) {
+        savePlaylistDataToDisk();
+        return nullptr;
+    }
+    GXPlaylist::Ptr all;
+    {
+        std::lock_guard lock(m_lock);
+        all = m_playlists.front();
+        const QString uuid = channel->uuid();
+        for (const GXChannel::Ptr& existing : all->channels())
+            if (existing->uuid() == uuid)
+                return nullptr;
+        all->addChannels({channel});
+    }
+    postPlaylistUpdated(all);
+    updatePlaylistsAndSaveToDisk(true);
+    return channel;
+}
+
+GXChannel::Ptr GXChannelManager::addChannelByChannelInfo(GXChannelInfo::Ptr info)
+{
+    if (!info)
+        return nullptr;
+    if (info->uuid().isEmpty()) {
+        info->setUuid(stringWithNewUUID());
+        GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(info);
+        GXPlaylist::Ptr all;
+        {
+            std::lock_guard lock(m_lock);
+            all = m_playlists.front();
+            all->addChannels({channel});
+        }
+        postPlaylistUpdated(all);
+        updatePlaylistsAndSaveToDisk(true);
+        return channel;
+    }
+    GXChannel::Ptr existing = findChannelByChannelUUID(info->uuid());
+    if (existing)
+        existing->setChannelInfo(std::move(info));
+    updatePlaylistsAndSaveToDisk(true);
+    return existing;
+}
+
+void GXChannelManager::copyChannels(const Channels& channels)
+{
+    for (const GXChannel::Ptr& channel : channels) {
+        const GXChannelInfo::Ptr info = channel ? channel->channelInfo() : nullptr;
+        if (!info)
+            continue;
+        GXChannelInfo::Ptr copy = GXChannelInfo::channelInfoWithChannelInfo(*info);
+        copy->setUuid(QString());
+        if (GXChannel::Ptr added = addChannelByChannelInfo(std::move(copy)))
+            added->loadAlbumsAndWaitUntilDone(false);
+    }
+}
+
+void GXChannelManager::removeChannels(const Channels& channels)
+{
+    removeChannels(channels, firstPlaylist());
+}
+
+void GXChannelManager::removeChannels(const Channels& channels, const GXPlaylist::Ptr& fromPlaylist)
+{
+    if (!fromPlaylist)
+        return;
+    {
+        std::lock_guard lock(m_lock);
+        if (fromPlaylist == m_playlists.front()) {
+            // Leaving playlist 0 deletes the channel: it leaves every group too.
+            for (const GXPlaylist::Ptr& playlist : m_playlists)
+                playlist->removeChannels(channels);
+        } else {
+            fromPlaylist->removeChannels(channels);
+        }
+    }
+    updatePlaylistsAndSaveToDisk(true);
+}
+
+void GXChannelManager::removeAll()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_playlists.resize(1);
+        m_playlists.front()->removeAllChannels();
+    }
+    updatePlaylistsAndSaveToDisk(true);
+}
+
+void GXChannelManager::resetChannelCounter(const Channels& channels)
+{
+    for (const GXChannel::Ptr& channel : channels)
+        if (channel)
+            channel->resetCounter();
+    updatePlaylistsAndSaveToDisk(true);
+}
+
+void GXChannelManager::setChannelCheckFlag(const GXChannel::Ptr& channel, bool checked)
+{
+    if (channel)
+        channel->setChecked(checked);
+    updatePlaylistsAndSaveToDisk(true);
+}
+
+GXPlaylist::Ptr GXChannelManager::addPlaylist(GXPlaylist::Ptr playlist)
+{
+    return addPlaylist(std::move(playlist), true);
+}
+
+GXPlaylist::Ptr GXChannelManager::addPlaylist(GXPlaylist::Ptr playlist, bool checkName)
+{
+    if (!playlist)
+        return nullptr;
+    {
+        std::lock_guard lock(m_lock);
+        if (checkName) {
+            const QString base = playlist->title();
+            QString candidate = base;
+            for (int n = 1;; ++n) {
+                candidate = n == 1 ? base : base + QStringLiteral(" (%1)").arg(n);
+                const bool taken = std::any_of(m_playlists.begin(), m_playlists.end(),
+                                               [&](const GXPlaylist::Ptr& p) { return p->title() == candidate; });
+                if (!taken)
+                    break;
+            }
+            playlist->setTitle(candidate);
+        }
+        m_playlists.push_back(playlist);
+    }
+    updatePlaylistsAndSaveToDisk(true);
+    return playlist;
+}
+
+void GXChannelManager::removePlaylist(const GXPlaylist::Ptr& playlist)
+{
+    {
+        std::lock_guard lock(m_lock);
+        if (!playlist || playlist == m_playlists.front())
+            return;
+        auto it = std::find(m_playlists.begin(), m_playlists.end(), playlist);
+        if (it == m_playlists.end())
+            return;
+        m_playlists.erase(it);
+    }
+    updatePlaylistsAndSaveToDisk(true);
+}
+
+// --- files ----------------------------------------------------------------
+
+bool GXChannelManager::updatePlaylistsAndSaveToDisk(bool save)
+{
+    pw::NotificationCenter& center = pw::NotificationCenter::defaultCenter();
+    center.post(QString::fromLatin1(kPlaylistModified), this);
+    center.post(QString::fromLatin1(kChannelModified), this);
+    return save ? savePlaylistDataToDisk() : true;
+}
+
+bool GXChannelManager::saveChannelDataToDisk()
+{
+    std::lock_guard lock(m_lock);
+    return saveLocked(true);
+}
+
+bool GXChannelManager::savePlaylistDataToDisk()
+{
+    std::lock_guard lock(m_lock);
+    return saveLocked(false);
+}
+
+bool GXChannelManager::saveLocked(bool channelsOnly)
+{
+    bool ok = true;
+    QString error;
+    const QString channelPath = pathForChannelDataFile();
+    if (!pw::writeFileAtomically(channelPath, archiveChannels(m_playlists.front()->channels()), &error)) {
+        GXLOG("cannot write the channel file %@: %@", channelPath, error);
+        ok = false;
+    }
+    if (channelsOnly)
+        return ok;
+    const QString playlistPath = pathForPlaylistDataFile();
+    const Playlists groups(m_playlists.begin() + 1, m_playlists.end());
+    if (!pw::writeFileAtomically(playlistPath, archivePlaylists(groups), &error)) {
+        GXLOG("cannot write the playlist file %@: %@", playlistPath, error);
+        ok = false;
+    }
+    return ok;
+}
+
+void GXChannelManager::loadPlaylistDataFromDisk()
+{
+    // Playlist 0 first, so the groups can find their channels in it.
+    auto all = std::make_shared<GXPlaylist>();
+    all->setTitle(pw::Bundle::mainBundle().localizedString(QStringLiteral("AllChannels")));
+    all->setUuid(QStringLiteral("0"));
+
+    const QString channelPath = pathForChannelDataFile();
+    bool readable = true;
+    if (std::optional<QByteArray> bytes = readStoredFile(channelPath, readable)) {
+        QString error;
+        std::optional<Channels> channels = readable ? unarchiveChannels(*bytes, &error) : std::nullopt;
+        if (channels) {
+            all->addChannels(*channels);
+        } else {
+            // Keep the damaged file rather than let the next save overwrite it.
+            const QString aside = pw::moveAside(channelPath);
+            GXLOG("channel file %@ cannot be read (%@); moved aside to %@", channelPath,
+                  readable ? error : QStringLiteral("unreadable"), aside);
+        }
+    }
+    {
+        std::lock_guard lock(m_lock);
+        m_playlists.clear();
+        m_playlists.push_back(all);
+    }
+
+    const QString playlistPath = pathForPlaylistDataFile();
+    Playlists groups;
+    if (std::optional<QByteArray> bytes = readStoredFile(playlistPath, readable)) {
+        QString error;
+        std::optional<Playlists> decoded = readable ? unarchivePlaylists(*bytes, &error) : std::nullopt;
+        if (decoded) {
+            groups = std::move(*decoded);
+        } else {
+            const QString aside = pw::moveAside(playlistPath);
+            GXLOG("playlist file %@ cannot be read (%@); moved aside to %@", playlistPath,
+                  readable ? error : QStringLiteral("unreadable"), aside);
+        }
+    }
+    {
+        std::lock_guard lock(m_lock);
+        m_playlists.insert(m_playlists.end(), groups.begin(), groups.end());
+    }
+    setCurrentPlaylist(all);
+}
+
+QString GXChannelManager::pathForChannelDataFile() const
+{
+    if (!QFileInfo::exists(m_dataFolder) && !QDir().mkpath(m_dataFolder))
+        GXLOG("cannot create the data folder %@", m_dataFolder);
+    return QDir(m_dataFolder).filePath(QString::fromLatin1(kChannelFileName));
+}
+
+QString GXChannelManager::pathForPlaylistDataFile() const
+{
+    if (!QFileInfo::exists(m_dataFolder) && !QDir().mkpath(m_dataFolder))
+        GXLOG("cannot create the data folder %@", m_dataFolder);
+    return QDir(m_dataFolder).filePath(QString::fromLatin1(kPlaylistFileName));
+}
+
+QByteArray GXChannelManager::archiveChannels(const Channels& channels)
+{
+    return pw::KeyedArchiver::archivedDataWithArray(channels);
+}
+
+std::optional<GXChannelManager::Channels> GXChannelManager::unarchiveChannels(const QByteArray& bytes, QString* error)
+{
+    return pw::KeyedUnarchiver::unarchiveArray<GXChannel>(bytes, error);
+}
+
+QByteArray GXChannelManager::archivePlaylists(const Playlists& playlists)
+{
+    return pw::KeyedArchiver::archivedDataWithArray(playlists);
+}
+
+std::optional<GXChannelManager::Playlists> GXChannelManager::unarchivePlaylists(const QByteArray& bytes,
+                                                                                QString* error) const
+{
+    std::optional<Playlists> playlists = pw::KeyedUnarchiver::unarchiveArray<GXPlaylist>(bytes, error);
+    if (!playlists)
+        return std::nullopt;
+    // Unknown UUIDs are dropped and a repeated one is added once.
+    for (const GXPlaylist::Ptr& playlist : *playlists)
+        playlist->addChannelsByChannelUUIDs(playlist->decodedChannelUUIDs(), *this);
+    return playlists;
+}
+
+// --- export ---------------------------------------------------------------
+
+namespace {
+
+pw::Array exportOf(const GXChannelManager::Channels& channels)
+{
+    pw::Array out;
+    out.reserve(channels.size());
+    for (const GXChannel::Ptr& channel : channels)
+        if (channel)
+            out.push_back(channel->exportDictionary());
+    return out;
+}
+
+pw::Array exportOf(const GXChannelManager::Playlists& playlists)
+{
+    pw::Array out;
+    out.reserve(playlists.size());
+    for (const GXPlaylist::Ptr& playlist : playlists)
+        if (playlist)
+            out.push_back(playlist->exportDictionary());
+    return out;
+}
+
+} // namespace
+
+pw::Value GXChannelManager::exportAll() const
+{
+    const Playlists all = playlists();
+    const Playlists groups(all.begin() + 1, all.end());
+    return pw::Dictionary{
+        {QStringLiteral("channels"), exportOf(all.front()->channels())},
+        {QStringLiteral("groups"), exportOf(groups)},
+        {QStringLiteral("type"), 0},
+    };
+}
+
+pw::Value GXChannelManager::exportChannels(const Channels& channels) const
+{
+    return pw::Dictionary{
+        {QStringLiteral("channels"), exportOf(channels)},
+        {QStringLiteral("type"), 1},
+    };
+}
+
+pw::Value GXChannelManager::exportGroups(const Playlists& groups) const
+{
+    // Every channel of the groups once, in order of first appearance.
+    Channels members;
+    for (const GXPlaylist::Ptr& group : groups) {
+        if (!group)
+            continue;
+        for (const GXChannel::Ptr& channel : group->channels())
+            if (std::find(members.begin(), members.end(), channel) == members.end())
+                members.push_back(channel);
+    }
+    return pw::Dictionary{
+        {QStringLiteral("channels"), exportOf(members)},
+        {QStringLiteral("groups"), exportOf(groups)},
+        {QStringLiteral("type"), 2},
+    };
+}
+
+// --- import ---------------------------------------------------------------
+
+std::optional<GXChannelManager::ChannelList> GXChannelManager::readChannelList(const pw::Value& dictionary)
+{
+    if (!dictionary.dictionary()) {
+        GXLOG("channel list is not a dictionary");
+        return std::nullopt;
+    }
+    const std::optional<int64_t> type = dictionary.integerForKey(QStringLiteral("type"));
+    if (!type || *type < 0 || *type > 2) {
+        GXLOG("channel list of unknown type %@", dictionary["type"]);
+        return std::nullopt;
+    }
+    ChannelList list;
+    list.type = int(*type);
+
+    if (const pw::Array* channels = dictionary.arrayForKey(QStringLiteral("channels"))) {
+        for (const pw::Value& record : *channels) {
+            GXChannel::Ptr channel = record.dictionary() ? GXChannel::channelFromDictionary(record) : nullptr;
+            if (!channel) {
+                GXLOG("skipping a channel record that does not fit: %@", record);
+                continue;
+            }
+            const QString fileUUID = record["channelInfo"].stringForKey(QStringLiteral("uuid")).value_or(QString());
+            list.channels.emplace_back(fileUUID, std::move(channel));
+        }
+    } else if (!dictionary["channels"].isNull()) {
+        GXLOG("channel list: \"channels\" is not an array; ignored");
+    }
+
+    if (const pw::Array* groups = dictionary.arrayForKey(QStringLiteral("groups"))) {
+        for (const pw::Value& record : *groups) {
+            if (!record.dictionary()) {
+                GXLOG("skipping a group record that is not a dictionary: %@", record);
+                continue;
+            }
+            ChannelList::Group group;
+            group.title = record.stringForKey(QStringLiteral("title")).value_or(QString());
+            if (const pw::Array* uuids = record.arrayForKey(QStringLiteral("channels"))) {
+                for (const pw::Value& uuid : *uuids)
+                    if (const QString* s = uuid.string())
+                        group.channelUUIDs.append(*s);
+            }
+            list.groups.push_back(std::move(group));
+        }
+    } else if (!dictionary["groups"].isNull()) {
+        GXLOG("channel list: \"groups\" is not an array; ignored");
+    }
+    return list;
+}
+
+void GXChannelManager::importChannelList(const ChannelList& list, bool replaceAll)
+{
+    if (replaceAll)
+        removeAll();
+    std::vector<std::pair<QString, GXChannel::Ptr>> added;
+    for (const auto& [fileUUID, channel] : list.channels)
+        if (addChannel(channel))
+            added.emplace_back(fileUUID, channel);
+    for (const ChannelList::Group& group : list.groups) {
+        GXPlaylist::Ptr playlist = GXPlaylist::playlist();
+        if (!group.title.isNull())
+            playlist->setTitle(group.title);
+        for (const QString& uuid : group.channelUUIDs) {
+            if (uuid.isEmpty())
+                continue;
+            for (const auto& [fileUUID, channel] : added)
+                if (fileUUID == uuid)
+                    playlist->addChannel(channel);
+        }
+        addPlaylist(playlist);
+    }
+}

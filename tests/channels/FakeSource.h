@@ -1,0 +1,44 @@
+#pragma once
+// A source for channel tests, registered as a built-in source of the shared
+// plug-in host before anything asks for it. Tests set what it answers and may
+// hold an album fetch open with a gate.
+
+#include "pictrove/GXPictrove.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+class FakeSource : public GXPictrove {
+public:
+    static constexpr const char* kUUID = "9E8D7C6B-5A49-4382-9170-FAKE50URCE00";
+    static std::shared_ptr<FakeSource> shared();
+
+    // Back to answering no albums, gate open, no calls counted.
+    void reset();
+    void setAlbums(std::vector<GXAlbum::Ptr> albums);
+    // While closed, retrieveAlbums waits (after counting the call).
+    void closeGate();
+    void openGate();
+    // Waits until `n` calls of retrieveAlbums have begun.
+    bool waitForCalls(int n);
+    int albumCalls() const;
+
+    void showSettings(GXChannelInfo::Ptr, GXSettingsDelegate*, GXSettingsDelegate::DidEndSelector) override {}
+    std::vector<GXAlbum::Ptr> retrieveAlbums(GXChannelInfo::Ptr channelInfo, double timeOut) override;
+    pw::Array retrieveContentParameterList(GXChannelInfo::Ptr, GXAlbum::Ptr, double) override { return {}; }
+    GXContent::Ptr retrieveContent(const pw::Value&, double) override { return nullptr; }
+    QString pictroveName() const override { return QStringLiteral("Fake Source"); }
+    QString pictroveDescription() const override { return QStringLiteral("answers what the test says"); }
+    QString pictroveUUID() const override { return QString::fromLatin1(kUUID); }
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<GXAlbum::Ptr> m_albums;
+    bool m_gateOpen = true;
+    int m_calls = 0;
+};
+
+// A channel info fed by the fake source.
+GXChannelInfo::Ptr fakeChannelInfo(const QString& title);
