@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -61,6 +62,18 @@ QByteArray makeJpeg()
     for (int i = 0; i < 400; ++i)
         painter.fillRect((i * 7919) % 6000, (i * 104729) % 4000, 120, 80, QColor::fromHsv((i * 37) % 360, 200, 220));
     painter.end();
+    // Grain, so the file is about as large as a camera's.
+    uint32_t seed = 12345;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int n = int(seed >> 27) - 16;
+            const QRgb p = line[x];
+            line[x] = qRgb(std::clamp(qRed(p) + n, 0, 255), std::clamp(qGreen(p) + n, 0, 255),
+                           std::clamp(qBlue(p) + n, 0, 255));
+        }
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -73,6 +86,9 @@ QByteArray makeJpeg()
 class JpegSource : public GXPictrove {
 public:
     explicit JpegSource(QByteArray jpeg) : m_jpeg(std::move(jpeg)) {}
+    // With a copy each content holds bytes of its own, as a download would;
+    // without, the run measures the engine alone.
+    std::atomic<bool> copyBytes{true};
     void showSettings(GXChannelInfo::Ptr, GXSettingsDelegate*, GXSettingsDelegate::DidEndSelector) override {}
     std::vector<GXAlbum::Ptr> retrieveAlbums(GXChannelInfo::Ptr, double) override
     {
@@ -90,9 +106,8 @@ public:
     }
     GXContent::Ptr retrieveContent(const pw::Value& parameter, double) override
     {
-        // Each content gets bytes of its own, as a download would.
         auto content = GXContent::content();
-        content->setMainImage(pw::Image::fromEncoded(QByteArray(m_jpeg.constData(), m_jpeg.size())));
+        content->setMainImage(pw::Image::fromEncoded(copyBytes ? QByteArray(m_jpeg.constData(), m_jpeg.size()) : m_jpeg));
         content->setTitle(parameter.string() ? *parameter.string() : QString());
         return content;
     }
@@ -121,6 +136,7 @@ public:
 void BM_PlaybackThousandSlides(benchmark::State& state)
 {
     GXLog::setSink([](const QString&) {});
+    source()->copyBytes = state.range(0) != 0;
     for (auto _ : state) {
         QTemporaryDir data;
         QTemporaryDir seeds;
@@ -149,13 +165,18 @@ void BM_PlaybackThousandSlides(benchmark::State& state)
         env.keepAwake = [] {};
         GXPlaybackManager engine(env);
 
+        // The peak counts from here: making the source's picture is not the engine's.
+        std::ofstream("/proc/self/clear_refs") << "5";
         const auto start = std::chrono::steady_clock::now();
         engine.playContent(channels.firstPlaylist(), channel, nullptr);
         double rssAfter20 = 0;
+        double rssAfter500 = 0;
         while (display->slides.load() < kSlides) {
             clock->advance(0.5);
             if (rssAfter20 == 0 && display->slides.load() >= 20)
                 rssAfter20 = statusMegabytes("VmRSS:");
+            if (rssAfter500 == 0 && display->slides.load() >= 500)
+                rssAfter500 = statusMegabytes("VmRSS:");
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         engine.stop();
@@ -164,6 +185,7 @@ void BM_PlaybackThousandSlides(benchmark::State& state)
         state.SetIterationTime(seconds);
         state.counters["slides_per_s"] = double(display->slides.load()) / seconds;
         state.counters["rss_after_20_MB"] = rssAfter20;
+        state.counters["rss_after_500_MB"] = rssAfter500;
         state.counters["rss_end_MB"] = statusMegabytes("VmRSS:");
         state.counters["peak_rss_MB"] = statusMegabytes("VmHWM:");
         state.counters["jpeg_MB"] = double(source()->retrieveContent(QStringLiteral("x"), 0)->mainImage()->encodedData().size()) / (1024.0 * 1024.0);
@@ -173,7 +195,7 @@ void BM_PlaybackThousandSlides(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_PlaybackThousandSlides)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PlaybackThousandSlides)->ArgName("own_bytes")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {

@@ -292,6 +292,9 @@ void GXPlaybackManager::playContent(std::shared_ptr<GXPlaylist> playlist, std::s
 
 void GXPlaybackManager::setToPlay(GXPlayInfo info)
 {
+    // Pending album and channel steps belong to the play that is being replaced,
+    // also before the hand-over reaches the playing thread.
+    bumpGeneration();
     if (!m_playingThread->isCurrent()) {
         m_playingThread->perform([this, info] { setToPlay(info); });
         // Getters, displays and observers see the new play at once.
@@ -301,7 +304,6 @@ void GXPlaybackManager::setToPlay(GXPlayInfo info)
         }
         return;
     }
-    bumpGeneration();
     invalidateSlideShowTimer();
     replacePlayInfo(info);
     setChannelStartTimestamp(clock().now());
