@@ -343,6 +343,48 @@ void ManualClock::loopIdle(LoopLink* link, TimePoint deadline, uint64_t sequence
     }
 }
 
+ManualClock::Block ManualClock::blockCurrentThread()
+{
+    std::lock_guard lock(d->m);
+    Block block;
+    block.thread = std::this_thread::get_id();
+    if (block.thread == d->driver)
+        return block; // holds nothing
+    block.active = true;
+    block.link = d->isAttached(t_link) ? t_link : nullptr;
+    State::ThreadRecord& rec = d->threads[block.thread];
+    int units = rec.adopted + (rec.credit ? 1 : 0);
+    rec.sleeping = true;
+    if (block.link) {
+        block.link->sleeping = true; // posts to it wait until it is back
+        if (block.link->busy) {
+            block.link->busy = false;
+            ++units;
+        }
+    }
+    d->decrease(units);
+    return block;
+}
+
+void ManualClock::unblock(const Block& block)
+{
+    if (!block.active)
+        return;
+    std::lock_guard lock(d->m);
+    State::ThreadRecord& rec = d->threads[block.thread];
+    rec.sleeping = false;
+    int units = rec.adopted + (rec.credit ? 1 : 0);
+    if (block.link && d->isAttached(block.link)) {
+        block.link->sleeping = false;
+        if (!block.link->busy) {
+            block.link->busy = true;
+            ++units;
+        }
+    }
+    d->busy += units;
+    d->tidy(block.thread);
+}
+
 uint64_t ManualClock::nextSequence()
 {
     std::lock_guard lock(d->m);

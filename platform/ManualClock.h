@@ -38,8 +38,10 @@
 //     block: it is advance(d), so code the test calls directly may poll.
 //   - advance() must not be called from a loop bound to this clock or from
 //     inside an operation or timer: it would wait for itself.
-//   - performAndWait() from the driving thread onto a loop that is sleeping in
-//     sleepFor() blocks the test: nobody moves time on.
+//   - A thread blocked in performAndWait() on a loop of this clock does not hold
+//     time back while it waits (the loop runs the operation; time may move on
+//     if the loop sleeps meanwhile). From the driving thread, though, that
+//     blocks the test when the loop sleeps in sleepFor(): nobody moves time on.
 //   - Stopping a loop whose thread sleeps on this clock cuts that sleep short;
 //     later sleeps of that thread return at once.
 //   - Time starts at a fixed point one day after the clock's epoch, so an unset
@@ -48,6 +50,7 @@
 #include "platform/Clock.h"
 
 #include <memory>
+#include <thread>
 
 namespace pw {
 
@@ -93,6 +96,13 @@ public:
         uint64_t sequence = 0; // when the wait for `deadline` began
     };
 
+    // A thread waiting in performAndWait(); only RunLoopThread uses it.
+    struct Block {
+        std::thread::id thread;
+        LoopLink* link = nullptr;
+        bool active = false;
+    };
+
 private:
     friend class RunLoopThread;
     // A started loop counts as running until it first waits.
@@ -105,6 +115,10 @@ private:
     void loopIdle(LoopLink* link, TimePoint deadline, uint64_t sequence);
     // A number for the order in which waits begin, shared by every loop and sleeper.
     uint64_t nextSequence();
+    // The calling thread waits for a loop of this clock (performAndWait): what it
+    // holds does not count until unblock(), which the loop calls when done.
+    Block blockCurrentThread();
+    void unblock(const Block& block);
     // The loop is being stopped: wake its sleeping thread for good.
     void interruptLoop(LoopLink* link);
     // Marks the calling thread as the thread of `link` (nullptr to clear).

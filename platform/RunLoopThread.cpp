@@ -22,11 +22,14 @@ thread_local RunLoopThread* t_current = nullptr;
 
 const Clock::Duration kMinimumRepeat = std::chrono::microseconds(100);
 
-// Someone waiting in performAndWait() for one operation.
+// Someone waiting in performAndWait() for one operation. Under a ManualClock
+// the waiter counts again from the moment the loop finishes, before the loop
+// itself may go idle, so time cannot slip in between.
 struct Waiter {
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
+    ManualClock::Block block;
     void finish()
     {
         std::lock_guard lock(m);
@@ -99,6 +102,13 @@ struct RunLoopThread::Impl {
         core->cv.notify_all();
     }
 
+    void release(Waiter& waiter)
+    {
+        if (manual)
+            manual->unblock(waiter.block);
+        waiter.finish();
+    }
+
     void invoke(const Operation& op, const char* what)
     {
         try {
@@ -126,7 +136,7 @@ struct RunLoopThread::Impl {
                 lock.unlock();
                 invoke(p.op, "operation");
                 if (p.waiter)
-                    p.waiter->finish();
+                    release(*p.waiter);
                 lock.lock();
                 continue;
             }
@@ -185,7 +195,7 @@ struct RunLoopThread::Impl {
         }
         for (Pending& p : left)
             if (p.waiter)
-                p.waiter->finish();
+                release(*p.waiter);
     }
 };
 
@@ -293,6 +303,8 @@ void RunLoopThread::performAndWait(Operation op)
                      qPrintable(d->name));
             return;
         }
+        if (d->manual)
+            waiter->block = d->manual->blockCurrentThread();
         d->core->ops.push_back({std::move(op), waiter});
         d->poke();
     }

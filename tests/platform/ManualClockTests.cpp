@@ -345,3 +345,29 @@ TEST_F(ManualClockTest, CacheShapedShowIsRepeatableToTheInstant)
     EXPECT_DOUBLE_EQ(shownAt, 3.0);
     EXPECT_EQ(attempts, 6);
 }
+
+TEST_F(ManualClockTest, LoopWaitingOnASleepingLoopDoesNotHoldTimeBack)
+{
+    // A waits (performAndWait) on B while B blocks in a poll that only time can end.
+    time.clock->setQuiescenceTimeout(std::chrono::milliseconds(2000));
+    RunLoopThread b("b", time.clock), c("c", time.clock);
+    b.start();
+    c.start();
+    std::atomic<bool> ready{false};
+    c.scheduleTimer(seconds(1.5), false, [&] { ready = true; });
+    b.perform([&] {
+        while (!ready)
+            time.clock->sleepFor(seconds(0.1));
+    });
+    loop.scheduleTimer(seconds(0.5), false, [&] {
+        b.performAndWait([&] { mark("ran on b"); });
+        mark("a resumed");
+    });
+    time.clock->advance(3);
+    auto entries = log.take();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].first, "ran on b");
+    EXPECT_NEAR(entries[0].second, 1.5, 1e-9);
+    EXPECT_EQ(entries[1].first, "a resumed");
+    EXPECT_NEAR(entries[1].second, 1.5, 1e-9);
+}
