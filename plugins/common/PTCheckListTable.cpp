@@ -1,5 +1,7 @@
 #include "PTCheckListTable.h"
 
+#include "gxaddon/GXImageTextCellDelegate.h"
+
 #include <QHeaderView>
 
 PTCheckListTable::PTCheckListTable(QWidget* parent) : QTableView(parent)
@@ -23,4 +25,12 @@ void PTNoHighlightDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     QStyleOptionViewItem plain(option);
     plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
     QStyledItemDelegate::paint(painter, plain, index);
+}
+
+GXImageTextCellDelegate* PTCheckListTable::setTitleColumn(int column)
+{
+    auto* delegate = new GXImageTextCellDelegate(this);
+    delegate->prototype().setHighlightColor(delegate->prototype().textColor());
+    setItemDelegateForColumn(column, delegate);
+    return delegate;
 }

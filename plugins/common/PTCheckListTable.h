@@ -9,10 +9,16 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+class GXImageTextCellDelegate;
+
 class PTCheckListTable : public QTableView {
     Q_OBJECT
 public:
     explicit PTCheckListTable(QWidget* parent = nullptr);
+
+    // Draws `column` with an icon text cell whose highlighted text keeps the
+    // cell's own text colour; returns the delegate for per-row icons.
+    GXImageTextCellDelegate* setTitleColumn(int column);
 };
 
 // Paints an item as if it were not selected.

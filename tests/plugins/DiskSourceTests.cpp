@@ -2,8 +2,7 @@
 
 #include "PTPictroveUUIDs.h"
 
-#include "pictrove/GXPlugin.h"
-#include "platform/Bundle.h"
+#include "channels/GXPictroveManager.h"
 #include "platform/Exif.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +12,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 using disktest::diskChannel;
@@ -23,32 +21,19 @@ using disktest::writeText;
 
 namespace {
 
-using SourcePtr = std::shared_ptr<GXPictrove>;
+using SourcePtr = GXPictroveManager::SourcePtr;
 
-// The built bundle opened through its binary entry point, once for the whole
-// file, as the plug-in host does it.
-SourcePtr loadBundle(const QString& bundlePath)
+// One plug-in host for the whole file, scanning the build's plug-in folder: the
+// plug-in is loaded once, as in the application.
+GXPictroveManager& host()
 {
-    pw::Bundle::Ptr bundle = pw::Bundle::bundleAtPath(bundlePath);
-    if (!bundle)
-        return nullptr;
-    std::optional<QString> executable = bundle->infoDictionary().stringForKey("Executable");
-    if (!executable)
-        return nullptr;
-    void* handle = dlopen(QFile::encodeName(bundlePath + "/" + *executable).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        return nullptr;
-    auto entryPoint = reinterpret_cast<GXPluginEntryFunction>(dlsym(handle, GX_PICTROVE_ENTRY_SYMBOL));
-    const GXPluginEntry* entry = entryPoint ? entryPoint() : nullptr;
-    if (!entry || entry->interfaceVersion != GX_PICTROVE_INTERFACE_VERSION || !entry->create)
-        return nullptr;
-    return SourcePtr(entry->create(QFile::encodeName(bundlePath).constData()));
+    static GXPictroveManager manager(QStringList{disktest::outputDir() + "/lib/pellwick/PlugIns"}, {});
+    return manager;
 }
 
 SourcePtr diskSource()
 {
-    static SourcePtr source = loadBundle(disktest::diskBundlePath());
-    return source;
+    return host().findPictroveByUUID(QString::fromLatin1(pt::kDiskPictroveUUID));
 }
 
 std::vector<QString> albumIDs(const std::vector<GXAlbum::Ptr>& albums)
