@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace pw {
@@ -31,6 +32,14 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
     if (size * count >= 5 && qstrncmp(data, "HTTP/", 5) == 0)
         static_cast<Sink*>(user)->body.clear();
     return size * count;
+}
+
+// Seconds as curl's milliseconds; 0 (none) for values that are not a usable span.
+long milliseconds(double seconds)
+{
+    if (!(seconds > 0) || seconds > 1.0e6)
+        return 0;
+    return std::max(1L, long(seconds * 1000));
 }
 
 bool hasLineBreak(const QByteArray& s) { return s.contains('\r') || s.contains('\n') || s.contains('\0'); }
@@ -106,13 +115,13 @@ HttpResponse HttpTransfer::get(const HttpRequest& request)
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &sink);
     if (headers)
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    if (request.timeout > 0)
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(request.timeout * 1000));
-    if (request.idleTimeout > 0) {
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(request.idleTimeout * 1000));
+    if (const long total = milliseconds(request.timeout))
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, total);
+    if (const long idle = milliseconds(request.idleTimeout)) {
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, idle);
         // Less than a byte a second for the whole idle span counts as silence.
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, long(request.idleTimeout)));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, idle / 1000));
     }
 
     {

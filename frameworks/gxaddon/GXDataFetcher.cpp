@@ -22,7 +22,9 @@ QByteArray GXDataFetcher::refererHeaderValue(const QUrl& referer)
 std::optional<QByteArray> GXDataFetcher::fetchDataSynchronously(const QUrl& url, const QUrl& referer, double timeout)
 {
     const auto start = m_clock->now();
-    const auto limit = pw::seconds(timeout);
+    // A time-out that is no usable span (infinite, NaN, centuries) waits as long as a year.
+    constexpr double kLongest = 365.0 * 24 * 3600;
+    const auto limit = pw::seconds(timeout < kLongest ? timeout : kLongest);
     const bool realTime = m_clock.get() == pw::Clock::system().get();
     m_isFinished.store(false);
     fetchDataAsynchronously({url, referer});
