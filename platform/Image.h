@@ -42,7 +42,9 @@ public:
 
     // The stored pixels decoded to at least `atLeast` (kept within the stored
     // size, aspect kept); an empty size decodes at full size. The last decode is
-    // kept and reused when it is large enough.
+    // kept and reused when it is large enough, so ask with the size drawn at: a
+    // full decode of a large photo is kept as well. A null image when the bytes
+    // do not decode. Decodes of one image run one at a time.
     QImage decoded(QSize atLeast = {}) const;
     // True for a picture made by fromImage() (no encoded bytes behind it).
     bool isInMemory() const;
