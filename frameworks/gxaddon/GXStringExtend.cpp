@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -187,21 +188,35 @@ QString collapseWhiteSpace(const QString& text)
     return out;
 }
 
-// The first tag of the text: "<", one or more characters other than "<" and ">",
-// then ">" (the leftmost match of "<[^<>]+>"); empty when there is none.
-QString firstTag(const QString& text)
+// The text with tags ("<", one or more characters other than "<" and ">", ">")
+// removed until none is left, including tags that only form once the tags inside
+// them are gone ("<<b>i>" goes entirely). Deleting one tag never changes which
+// other tags can be deleted, so the order of deletions does not matter and one
+// pass from left to right gives the same text as deleting one tag at a time.
+QString withoutTags(const QString& text)
 {
-    qsizetype open = text.indexOf(QLatin1Char('<'));
-    while (open >= 0) {
-        qsizetype i = open + 1;
-        while (i < text.size() && text[i] != QLatin1Char('<') && text[i] != QLatin1Char('>'))
-            ++i;
-        if (i < text.size() && text[i] == QLatin1Char('>') && i > open + 1)
-            return text.mid(open, i - open + 1);
-        // Either "<>" or another "<" first: a tag can only start at that "<" or later.
-        open = text.indexOf(QLatin1Char('<'), i < text.size() && text[i] == QLatin1Char('<') ? i : i + 1);
+    QString out;
+    out.reserve(text.size());
+    // Positions in `out` of every "<" since the last ">" that is kept; nothing
+    // between two of them or after the last is "<" or ">".
+    std::vector<qsizetype> opens;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('<')) {
+            opens.push_back(out.size());
+            out += c;
+        } else if (c == QLatin1Char('>')) {
+            if (!opens.empty() && opens.back() < out.size() - 1) {
+                out.truncate(opens.back()); // a tag: "<", its text, and this ">"
+                opens.pop_back();
+            } else {
+                out += c; // no tag can reach across a kept ">"
+                opens.clear();
+            }
+        } else {
+            out += c;
+        }
     }
-    return QString();
+    return out;
 }
 
 bool hasUnpairedSurrogate(const QString& text)
@@ -257,11 +272,7 @@ QString stripHTMLTags(const QString& text)
 {
     if (text.isEmpty())
         return text;
-    // Removing one tag everywhere can join the pieces around it into a new tag, so
-    // the search starts over each time; every round makes the text shorter.
-    QString current = text;
-    for (QString tag = firstTag(current); !tag.isEmpty(); tag = firstTag(current))
-        current.remove(tag);
+    const QString current = withoutTags(text);
     if (current.isEmpty())
         return current;
     return decode(collapseWhiteSpace(current), true);

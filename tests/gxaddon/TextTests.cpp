@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 
 using namespace GXStringExtend;
 using namespace GXAttributedStringExtend;
@@ -110,6 +111,10 @@ TEST(GXStringExtend, StripHTMLTagsRemovesMarkupAndReadsTheRestAsHTML)
         {"nbsp is not white space", "a&nbsp; b", "a\u00A0 b"},
         {"numeric reference", "&#8220;q&#x201D;", "“q”"},
         {"tag made by removing a tag", "<<b>i>x", "x"},
+        {"nested tags made by removals", "<a<b<c>d>e>f", "f"},
+        {"empty brackets block a later tag", "<a<>b>c", "<a<>b>c"},
+        {"tag after a kept bracket", "x>y<p>z", "x>yz"},
+        {"unclosed tag stays", "a <b c", "a <b c"},
         {"unpaired brackets stay", "1 < 2 <> 3", "1 < 2 <> 3"},
         {"spaced brackets are a tag", "a < b > c", "a c"},
         {"attributes with quotes", "<a href=\"http://x/?a=1&amp;b=2\">link</a>", "link"},
@@ -130,9 +135,48 @@ TEST(GXStringExtend, StripHTMLTagsFinishesOnLongAndBrokenInput)
     const QString stripped = stripHTMLTags(text);
     EXPECT_EQ(stripped, QString(2000, QLatin1Char('w')));
 
+    // Tags that form one inside the other, deep.
+    QString nested;
+    for (int i = 0; i < 50000; ++i)
+        nested += QStringLiteral("<x");
+    nested += QStringLiteral("<y>");
+    for (int i = 0; i < 50000; ++i)
+        nested += QStringLiteral("x>");
+    EXPECT_EQ(stripHTMLTags(nested + QStringLiteral("end")), "end");
+
     // A lone surrogate inside a tag must not stall the search.
     const QString broken = QStringLiteral("<a") + QChar(0xD800) + QStringLiteral(">x");
     EXPECT_EQ(stripHTMLTags(broken), "x");
+}
+
+// Tag removal done the slow way: find the first tag, delete that exact text
+// everywhere, start again until no tag is left.
+QString withoutTagsOneByOne(QString text)
+{
+    const QRegularExpression tag(QStringLiteral("<[^<>]+>"));
+    for (auto m = tag.match(text); m.hasMatch(); m = tag.match(text))
+        text.remove(m.captured(0));
+    return text;
+}
+
+TEST(GXStringExtend, TagRemovalMatchesDeletingOneTagAtATime)
+{
+    // Small texts over an alphabet that makes many overlapping and nested tags.
+    const QString alphabet = QStringLiteral("<<>>ab ");
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int round = 0; round < 5000; ++round) {
+        QString text;
+        const int length = int(next() % 24);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[qsizetype(next() % alphabet.size())];
+        text += QStringLiteral("z"); // keeps the importer step from seeing an empty text
+        const QString expected = withoutTagsOneByOne(text).simplified();
+        ASSERT_EQ(stripHTMLTags(text), expected) << text.toStdString();
+    }
 }
 
 TEST(GXStringExtend, StringWithDataRejectsBytesInvalidInTheEncoding)
