@@ -228,6 +228,7 @@ TEST_F(PlaybackEngine, ContentIDsAreShortAndNameEachChannelAndAlbumObject)
 
 struct EndOfChannelCase {
     int repeatMode;
+    double channelTimer;
     QStringList expected;
 };
 
@@ -237,6 +238,7 @@ TEST_P(EndOfChannel, RepeatModeDecidesWhatFollowsTheLastAlbum)
 {
     setSetting("SlideShowInterval", 2.0);
     setSetting("RepeatMode", GetParam().repeatMode);
+    setSetting("ChannelTimer", GetParam().channelTimer);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 1}, {QStringLiteral("A2"), 1}});
     addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}});
     auto& e = makeEngine();
@@ -247,11 +249,17 @@ TEST_P(EndOfChannel, RepeatModeDecidesWhatFollowsTheLastAlbum)
 
 INSTANTIATE_TEST_SUITE_P(
     PlaybackEngine, EndOfChannel,
-    ::testing::Values(EndOfChannelCase{1, {QStringLiteral("Source A:A1/0"), QStringLiteral("Source A:A2/0"),
-                                           QStringLiteral("Source B:B1/0")}},
-                      EndOfChannelCase{2, {QStringLiteral("Source A:A1/0"), QStringLiteral("Source A:A2/0"),
-                                           QStringLiteral("Source A:A1/0")}}),
-    [](const auto& info) { return "RepeatMode" + std::to_string(info.param.repeatMode); });
+    ::testing::Values(EndOfChannelCase{1, 0, {QStringLiteral("Source A:A1/0"), QStringLiteral("Source A:A2/0"),
+                                              QStringLiteral("Source B:B1/0")}},
+                      // The channel's time is not up yet: its albums start over.
+                      EndOfChannelCase{1, 500, {QStringLiteral("Source A:A1/0"), QStringLiteral("Source A:A2/0"),
+                                                QStringLiteral("Source A:A1/0")}},
+                      EndOfChannelCase{2, 0, {QStringLiteral("Source A:A1/0"), QStringLiteral("Source A:A2/0"),
+                                              QStringLiteral("Source A:A1/0")}}),
+    [](const auto& info) {
+        return "RepeatMode" + std::to_string(info.param.repeatMode) + "ChannelTimer" +
+               std::to_string(int(info.param.channelTimer));
+    });
 
 TEST_F(PlaybackEngine, SlideThatNeverArrivesIsSkippedAfter180SecondsAndLateOneIsShown)
 {
@@ -367,6 +375,36 @@ TEST_F(PlaybackEngine, RefreshWhilePlayingKeepsThePlayingAlbum)
     EXPECT_EQ(display->slideTitles().mid(0, 3),
               (QStringList{QStringLiteral("Source A:X/0"), QStringLiteral("Source A:X/1"), QStringLiteral("Source A:Y/0")}));
     EXPECT_EQ(e.currentChannel(), alpha);
+}
+
+TEST_F(PlaybackEngine, StartIndexBeyondTheAlbumGoesOnToTheNextAlbum)
+{
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 5}, {QStringLiteral("A2"), 2}});
+    alpha->loadAlbumsAndWaitUntilDone(true);
+    const auto albums = alpha->albums();
+    ASSERT_EQ(albums.size(), 2u);
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, albums[0], 7);
+    ASSERT_TRUE(advanceUntil(slideCount(1), 10));
+    EXPECT_EQ(display->slideTitles().first(), QStringLiteral("Source A:A2/0"));
+    EXPECT_EQ(source(0).albumFetches(), 1); // a play of an album fetches no albums
+}
+
+TEST_F(PlaybackEngine, NewIntervalWhilePlayingMovesOnAtOnce)
+{
+    setSetting("SlideShowInterval", 500.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 10}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil(slideCount(1), 10));
+    clock->advance(8.0); // the next slides are fetched meanwhile
+    const auto before = display->slideTitles().size();
+    e.setSlideShowInterval(3.0, nullptr);
+    clock->advance(0.5);
+    EXPECT_EQ(display->slideTitles().size(), before + 1);
+    EXPECT_EQ(display->osd(GXTerminal::OPPlay).size(), 1u);
+    clock->advance(3.0);
+    EXPECT_EQ(display->slideTitles().size(), before + 2);
 }
 
 TEST_F(PlaybackEngine, PrefetchesTheNextFiveSlidesOfTheAlbum)
