@@ -116,6 +116,39 @@ TEST(ImageOperations, OrientationMovesPixelsExactlyAsTheTransformTableSays)
     }
 }
 
+TEST(ImageOperations, FourColourCornersLandWhereEachOrientationPutsThem)
+{
+    const QRgb R = qRgb(255, 0, 0), G = qRgb(0, 255, 0), B = qRgb(0, 0, 255), Y = qRgb(255, 255, 0);
+    struct Case {
+        int orientation;
+        QRgb topLeft, topRight, bottomLeft, bottomRight;
+    };
+    // Stored: red top-left, green top-right, blue bottom-left, yellow bottom-right.
+    const Case cases[] = {
+        {1, R, G, B, Y}, {2, G, R, Y, B}, {3, Y, B, G, R}, {4, B, Y, R, G},
+        {5, R, B, G, Y}, {6, B, R, Y, G}, {7, Y, G, B, R}, {8, G, Y, R, B},
+    };
+    const QImage stored = fourColourImage(400, 300);
+    auto jpeg = pw::Image::fromEncoded(encode(stored, "jpeg"));
+    ASSERT_TRUE(jpeg);
+    for (const Case& c : cases) {
+        const QImage upright = GXImageExtend::rotateByExifOrientation(stored, c.orientation);
+        const int w = upright.width() - 1, h = upright.height() - 1;
+        EXPECT_EQ(upright.pixel(0, 0), c.topLeft) << c.orientation;
+        EXPECT_EQ(upright.pixel(w, 0), c.topRight) << c.orientation;
+        EXPECT_EQ(upright.pixel(0, h), c.bottomLeft) << c.orientation;
+        EXPECT_EQ(upright.pixel(w, h), c.bottomRight) << c.orientation;
+        // The same from the stored JPEG through a reduced decode of the view.
+        const QImage view = GXImageExtend::rotateByExifOrientation(jpeg, c.orientation)->decoded({40, 40});
+        ASSERT_FALSE(view.isNull());
+        const int vw = view.width() - 3, vh = view.height() - 3;
+        EXPECT_TRUE(near(view.pixel(2, 2), c.topLeft)) << c.orientation;
+        EXPECT_TRUE(near(view.pixel(vw, 2), c.topRight)) << c.orientation;
+        EXPECT_TRUE(near(view.pixel(2, vh), c.bottomLeft)) << c.orientation;
+        EXPECT_TRUE(near(view.pixel(vw, vh), c.bottomRight)) << c.orientation;
+    }
+}
+
 TEST(ImageOperations, QuarterTurnOrientationsReadColumnsIntoTheTopRow)
 {
     const QImage stored = fourColourImage(400, 300);
