@@ -5,6 +5,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/Singleton.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,10 +73,7 @@ int clampToInt(double value)
 
 GXConfigurationManager& GXConfigurationManager::defaultManager()
 {
-    // Made on first use under the class lock and never destroyed, so that
-    // threads still running at exit may read settings.
-    static GXConfigurationManager* instance = new GXConfigurationManager();
-    return *instance;
+    return pw::ProcessSingleton<GXConfigurationManager>::instance();
 }
 
 GXConfigurationManager::GXConfigurationManager()

@@ -30,7 +30,8 @@ QString seedFolder()
 
 pw::Value fileContents(const QString& dataFolder)
 {
-    return pw::parsePropertyList(readFile(dataFolder + QStringLiteral("/config.plist"))).value_or(pw::Value());
+    std::optional<pw::Value> parsed = pw::parsePropertyList(readFile(dataFolder + QStringLiteral("/config.plist")));
+    return parsed ? std::move(*parsed) : pw::Value();
 }
 
 // Collects the "ConfigurationModified" notices posted while it lives.
