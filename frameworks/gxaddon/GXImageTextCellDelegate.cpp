@@ -16,12 +16,24 @@ GXImageTextCell GXImageTextCellDelegate::cellFor(const QStyleOptionViewItem& opt
     GXImageTextCell cell = m_prototype;
     cell.setStringValue(index.data(Qt::DisplayRole).toString());
     const QVariant decoration = index.data(Qt::DecorationRole);
-    if (decoration.canConvert<QImage>() && decoration.typeId() == QMetaType::QImage)
+    switch (decoration.typeId()) {
+    case QMetaType::QImage:
         cell.setImage(decoration.value<QImage>());
-    else if (decoration.typeId() == QMetaType::QPixmap)
+        break;
+    case QMetaType::QPixmap:
         cell.setImage(decoration.value<QPixmap>().toImage());
-    else if (decoration.typeId() == QMetaType::QIcon)
-        cell.setImage(decoration.value<QIcon>().pixmap(option.decorationSize).toImage());
+        break;
+    case QMetaType::QIcon: {
+        const QIcon icon = decoration.value<QIcon>();
+        QSize size = option.decorationSize;
+        if (size.isEmpty())
+            size = icon.availableSizes().value(0, QSize(16, 16));
+        cell.setImage(icon.pixmap(size).toImage());
+        break;
+    }
+    default:
+        break;
+    }
     cell.setHighlighted(option.state & QStyle::State_Selected);
     cell.setEnabled(option.state & QStyle::State_Enabled);
     if (m_willDisplayCell)

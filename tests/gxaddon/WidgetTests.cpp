@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEnterEvent>
+#include <QIcon>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -232,6 +234,9 @@ TEST(GXImageTextCellDelegate, RowsGetTheirTextIconStateAndHook)
     item->setData(solidIcon(16, 16, Qt::red), Qt::DecorationRole);
     model.appendRow(item);
     model.appendRow(new QStandardItem(QStringLiteral("Plain")));
+    auto* withIcon = new QStandardItem(QStringLiteral("Icon"));
+    withIcon->setData(QIcon(QPixmap::fromImage(solidIcon(16, 16, Qt::blue))), Qt::DecorationRole);
+    model.appendRow(withIcon);
 
     GXImageTextCellDelegate delegate;
     delegate.prototype().setTextColor(Qt::darkGreen);
@@ -253,6 +258,9 @@ TEST(GXImageTextCellDelegate, RowsGetTheirTextIconStateAndHook)
     const GXImageTextCell second = delegate.cellFor(option, model.index(1, 0));
     EXPECT_TRUE(second.image().isNull());
     EXPECT_EQ(second.highlightColor(), QColor(Qt::black));
+
+    const GXImageTextCell third = delegate.cellFor(option, model.index(2, 0));
+    EXPECT_EQ(third.image().size(), QSize(16, 16));
 
     QLineEdit editor;
     delegate.updateEditorGeometry(&editor, option, model.index(0, 0));
