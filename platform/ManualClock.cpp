@@ -178,6 +178,12 @@ ManualClock::ManualClock() : d(std::make_shared<State>()) {}
 
 ManualClock::~ManualClock() = default;
 
+std::thread::id ManualClock::driver() const
+{
+    std::lock_guard lock(d->m);
+    return d->driver;
+}
+
 Clock::TimePoint ManualClock::now() const
 {
     std::lock_guard lock(d->m);
@@ -189,7 +195,7 @@ void ManualClock::sleepFor(Duration duration)
     if (duration <= Duration::zero())
         return;
     const auto self = std::this_thread::get_id();
-    if (self == d->driver) {
+    if (self == driver()) {
         advance(duration);
         return;
     }
@@ -240,6 +246,7 @@ void ManualClock::advance(Duration duration)
 {
     std::lock_guard driving(d->advanceMutex);
     std::unique_lock lock(d->m);
+    d->driver = std::this_thread::get_id();
     const TimePoint target = d->now + std::max(duration, Duration::zero());
     for (;;) {
         d->waitQuiet(lock);

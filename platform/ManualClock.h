@@ -34,8 +34,9 @@
 //     a socket, a condition that only a later time would bring) holds time back;
 //     so does a loop operation that blocks that way. advance() waits at most
 //     quiescenceTimeout() of real time for quiescence, logs a warning and goes on.
-//   - sleepFor() on the driving thread (the one that made the clock) does not
-//     block: it is advance(d), so code the test calls directly may poll.
+//   - sleepFor() on the driving thread (the one that made the clock, or else
+//     the last to call advance()) does not block: it is advance(d), so code the
+//     test calls directly may poll.
 //   - advance() must not be called from a loop bound to this clock or from
 //     inside an operation or timer: it would wait for itself.
 //   - A thread blocked in performAndWait() on a loop of this clock does not hold
@@ -123,6 +124,7 @@ private:
     void interruptLoop(LoopLink* link);
     // Marks the calling thread as the thread of `link` (nullptr to clear).
     static void bindCurrentThread(LoopLink* link);
+    std::thread::id driver() const;
 
 public:
     struct State; // opaque

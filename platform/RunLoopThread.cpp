@@ -156,9 +156,10 @@ struct RunLoopThread::Impl {
                     Timer& t = it->second;
                     t.deadline += t.interval;
                     t.seq = nextSequence();
+                    // Firings missed while the loop was busy are skipped; the beat stays.
                     const Clock::TimePoint after = clock->now();
-                    if (t.deadline <= after && !manual)
-                        t.deadline = after + t.interval;
+                    if (t.deadline <= after)
+                        t.deadline += ((after - t.deadline) / t.interval + 1) * t.interval;
                     core->order.emplace(t.deadline, t.seq, id);
                 }
                 continue;

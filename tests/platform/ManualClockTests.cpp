@@ -371,3 +371,20 @@ TEST_F(ManualClockTest, LoopWaitingOnASleepingLoopDoesNotHoldTimeBack)
     EXPECT_EQ(entries[1].first, "a resumed");
     EXPECT_NEAR(entries[1].second, 1.5, 1e-9);
 }
+
+TEST_F(ManualClockTest, RepeatingTimerSkipsFiringsMissedWhileItsLoopWasBlocked)
+{
+    std::atomic<int> ticks{0};
+    std::atomic<double> last{-1};
+    loop.scheduleTimer(seconds(45), true, [&] {
+        ticks++;
+        last = time.elapsed();
+    });
+    loop.perform([&] { time.clock->sleepFor(seconds(100)); }); // blocked past two beats
+    time.clock->advance(100);
+    EXPECT_EQ(ticks, 1); // once when the loop is free again, not twice
+    EXPECT_DOUBLE_EQ(last, 100.0);
+    time.clock->advance(35);
+    EXPECT_EQ(ticks, 2); // back on the beat: 135 s
+    EXPECT_DOUBLE_EQ(last, 135.0);
+}
