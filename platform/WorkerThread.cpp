@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 namespace pw {
@@ -16,27 +17,43 @@ struct WorkerThread::State {
     std::atomic<bool> finished{false};
 };
 
+namespace {
+void runGuarded(const QString& name, const std::function<void()>& work)
+{
+    try {
+        if (work)
+            work();
+    } catch (const std::exception& e) {
+        qWarning("WorkerThread %s failed: %s", qPrintable(name), e.what());
+    } catch (...) {
+        qWarning("WorkerThread %s failed with an unknown exception", qPrintable(name));
+    }
+}
+} // namespace
+
 WorkerThread::Ptr WorkerThread::start(QString name, std::shared_ptr<Clock> clock, std::function<void()> work)
 {
     auto state = std::make_shared<State>();
     state->name = std::move(name);
     state->clock = clock ? std::move(clock) : Clock::system();
+    auto shared = std::make_shared<std::function<void()>>(std::move(work));
     Clock::Activity activity = state->clock->beginActivity();
-    std::thread([state, work = std::move(work), activity = std::move(activity)]() mutable {
-        pthread_setname_np(pthread_self(), state->name.left(15).toUtf8().constData());
-        activity.adopt();
-        try {
-            if (work)
-                work();
-        } catch (const std::exception& e) {
-            qWarning("WorkerThread %s failed: %s", qPrintable(state->name), e.what());
-        } catch (...) {
-            qWarning("WorkerThread %s failed with an unknown exception", qPrintable(state->name));
-        }
-        work = nullptr; // let go of what the work holds before the caller sees it done
+    try {
+        std::thread([state, shared, activity = std::move(activity)]() mutable {
+            pthread_setname_np(pthread_self(), state->name.left(15).toUtf8().constData());
+            activity.adopt();
+            runGuarded(state->name, *shared);
+            *shared = nullptr; // let go of what the work holds before the caller sees it done
+            state->finished = true;
+            activity.end();
+        }).detach();
+    } catch (const std::system_error& e) {
+        // No thread to be had: do the work here, so the caller's wait still ends.
+        qWarning("WorkerThread %s: no thread (%s); working on the caller's thread", qPrintable(state->name), e.what());
+        runGuarded(state->name, *shared);
+        *shared = nullptr;
         state->finished = true;
-        activity.end();
-    }).detach();
+    }
     return std::make_shared<WorkerThread>(std::move(state));
 }
 

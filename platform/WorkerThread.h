@@ -22,6 +22,8 @@ public:
     using Ptr = std::shared_ptr<WorkerThread>;
 
     // Runs `work` on a new thread named `name`; an exception it throws is logged.
+    // Where no thread can be made, the work runs on the caller's thread before
+    // start() returns; it never throws.
     static Ptr start(QString name, std::shared_ptr<Clock> clock, std::function<void()> work);
 
     bool isFinished() const;
