@@ -64,16 +64,20 @@ void walk(const QString& folder, const QString& relative, int depth, QStringList
 
 GXPictroveManager& GXPictroveManager::defaultManager()
 {
+    // The class lock is re-entrant and the instance is published before the
+    // built-in sources are made and the folders scanned, so a source that asks
+    // for the host while it is being made gets it (with the lists so far)
+    // instead of making a second one. Other threads wait for the scan.
     std::lock_guard lock(classLock());
     GXPictroveManager*& instance = sharedInstance();
     if (!instance) {
-        std::vector<SourcePtr> builtIns;
+        instance = new GXPictroveManager(Deferred{});
         for (const BuiltInFactory& factory : registeredFactories()) {
             SourcePtr source = factory ? factory() : nullptr;
             if (source)
-                builtIns.push_back(std::move(source));
+                instance->m_builtInSources.push_back(std::move(source));
         }
-        instance = new GXPictroveManager(standardPluginFolders(), std::move(builtIns));
+        instance->scanPlugIns(standardPluginFolders());
     }
     return *instance;
 }

@@ -61,6 +61,8 @@ public:
     static QStringList candidateBundles(const QStringList& pluginFolders);
 
 private:
+    struct Deferred {};
+    explicit GXPictroveManager(Deferred) {}
     void scanPlugIns(const QStringList& pluginFolders);
     SourcePtr loadPlugIn(const QString& bundlePath);
 

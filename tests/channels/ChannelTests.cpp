@@ -1,6 +1,7 @@
 #include "channels/GXChannel.h"
 #include "channels/GXChannelManager.h"
 #include "channels/GXLocalizableAlbum.h"
+#include "channels/GXPictroveManager.h"
 
 #include "FakeSource.h"
 #include "platform/Bundle.h"
@@ -278,4 +279,15 @@ TEST_F(Channel, TheTitleIsTheInfosTitle)
     channel->setTitle(QStringLiteral("After"));
     EXPECT_EQ(info->title(), QStringLiteral("After"));
     EXPECT_EQ(channel->title(), QStringLiteral("After"));
+}
+
+TEST(PictroveManagerShared, BuiltInSourcesRegisterBeforeTheSharedHostIsMadeAndStayOutOfThePlugIns)
+{
+    GXPictroveManager& host = GXPictroveManager::defaultManager();
+    EXPECT_EQ(host.findPictroveByUUID(QString::fromLatin1(FakeSource::kUUID)), FakeSource::shared());
+    for (const auto& plugin : host.plugins())
+        EXPECT_NE(plugin, FakeSource::shared());
+    EXPECT_FALSE(GXPictroveManager::registerBuiltInSource([] { return FakeSource::shared(); }));
+    EXPECT_EQ(host.builtInSources().size(), 1u);
+    EXPECT_EQ(&host, &GXPictroveManager::defaultManager());
 }
