@@ -43,3 +43,17 @@ std::optional<pw::Dictionary> PTSettingsArchive::unarchive(const QByteArray& byt
         return std::nullopt;
     return *root->dictionary();
 }
+
+void PTSettingsArchive::setURL(pw::Dictionary& settings, const QString& key, const QUrl& url)
+{
+    settings[key] = url.toString(QUrl::FullyEncoded);
+}
+
+QUrl PTSettingsArchive::urlForKey(const pw::Dictionary& settings, const QString& key)
+{
+    auto it = settings.find(key);
+    if (it == settings.end() || !it->second.string() || it->second.string()->isEmpty())
+        return {};
+    QUrl url(*it->second.string(), QUrl::StrictMode);
+    return url.isValid() ? url : QUrl();
+}

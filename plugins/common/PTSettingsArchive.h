@@ -9,6 +9,7 @@
 #include "platform/Value.h"
 
 #include <QByteArray>
+#include <QUrl>
 
 #include <optional>
 
@@ -19,4 +20,9 @@ public:
     // whose root is a dictionary of plain property-list values (no archive
     // references, at any depth).
     static std::optional<pw::Dictionary> unarchive(const QByteArray& bytes);
+
+    // URLs in settings: stored as their encoded text, read back as URLs. A value
+    // that is no string, or no valid URL, reads as an empty URL.
+    static void setURL(pw::Dictionary& settings, const QString& key, const QUrl& url);
+    static QUrl urlForKey(const pw::Dictionary& settings, const QString& key);
 };

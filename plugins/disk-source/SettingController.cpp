@@ -37,11 +37,14 @@ QString lastPathComponent(const QString& path)
 
 } // namespace
 
+QString SettingController::localized(const char* key) const
+{
+    return m_bundle ? m_bundle->localizedString(QString::fromUtf8(key)) : QString::fromUtf8(key);
+}
+
 SettingController::SettingController(const pw::Bundle* bundle) : m_bundle(bundle)
 {
-    auto text = [this](const char* key) {
-        return m_bundle ? m_bundle->localizedString(QString::fromUtf8(key)) : QString::fromUtf8(key);
-    };
+    auto text = [this](const char* key) { return localized(key); };
 
     m_window = new QWidget(nullptr, Qt::Window);
     m_window->setWindowTitle(text("SettingsTitle"));
@@ -51,7 +54,7 @@ SettingController::SettingController(const pw::Bundle* bundle) : m_bundle(bundle
     auto* browseButton = new QPushButton(text("Browse"), m_window);
     auto* resetButton = new QPushButton(text("UseFolderName"), m_window);
 
-    m_modeSwitch = new QPushButton(text("Advanced"), m_window);
+    m_modeSwitch = new QPushButton(text("ShowAdvanced"), m_window);
     m_modeSwitch->setFlat(true);
     m_modeSwitch->setCheckable(true);
     m_modeSwitch->setCursor(Qt::PointingHandCursor);
@@ -184,6 +187,7 @@ void SettingController::switchMode()
         m_foldHeight = m_advancedGroup->sizeHint().height() + m_window->layout()->spacing();
     const bool opened = PTFoldOut::toggle(m_window, m_advancedGroup, m_foldHeight);
     m_modeSwitch->setChecked(opened);
+    m_modeSwitch->setText(localized(opened ? "HideAdvanced" : "ShowAdvanced"));
 }
 
 void SettingController::browse()

@@ -52,6 +52,7 @@ public:
 
 private:
     void setPathText(const QString& text, bool asDefault);
+    QString localized(const char* key) const;
 
     const pw::Bundle* m_bundle; // the plug-in's, lives as long as PTDisk
     QWidget* m_window = nullptr;

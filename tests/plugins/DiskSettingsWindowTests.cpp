@@ -138,12 +138,15 @@ TEST_F(DiskSettingsWindow, TheSwitchOpensAndFoldsTheAdvancedBox)
 {
     SettingController* w = open();
     const int height = w->mainWindow()->height();
+    const QString foldedTitle = w->modeSwitch()->text();
     w->switchMode();
     EXPECT_FALSE(w->advancedGroup()->isHidden());
     EXPECT_GT(w->mainWindow()->height(), height);
+    EXPECT_NE(w->modeSwitch()->text(), foldedTitle);
     w->switchMode();
     EXPECT_TRUE(w->advancedGroup()->isHidden());
     EXPECT_EQ(w->mainWindow()->height(), height);
+    EXPECT_EQ(w->modeSwitch()->text(), foldedTitle);
 }
 
 TEST_F(DiskSettingsWindow, ReturnInAFieldFinishes)

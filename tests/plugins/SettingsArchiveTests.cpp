@@ -35,13 +35,18 @@ TEST(SettingsArchive, RoundTripsEverySettingsShape)
 
 TEST(SettingsArchive, UrlsTravelAsStringsAndComeBackAsTheSameAddress)
 {
-    const QUrl address = QUrl::fromLocalFile(QStringLiteral("/home/me/My Pictures/"));
-    std::optional<pw::Dictionary> back =
-        PTSettingsArchive::unarchive(PTSettingsArchive::archive({{"channelURL", address.toString(QUrl::FullyEncoded)}}));
-    ASSERT_TRUE(back);
-    const QString* text = back->at("channelURL").string();
-    ASSERT_TRUE(text);
-    EXPECT_EQ(QUrl(*text), address);
+    for (const QUrl& address : {QUrl::fromLocalFile(QStringLiteral("/home/me/My Pictures/")),
+                                QUrl(QStringLiteral("http://example.org/feed?q=a%20b&x=%C3%A5#top"))}) {
+        pw::Dictionary settings;
+        PTSettingsArchive::setURL(settings, "channelURL", address);
+        EXPECT_TRUE(settings.at("channelURL").string()) << "kept as a string";
+        std::optional<pw::Dictionary> back = PTSettingsArchive::unarchive(PTSettingsArchive::archive(settings));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(PTSettingsArchive::urlForKey(*back, "channelURL"), address);
+    }
+    const pw::Dictionary odd{{"number", 3}, {"empty", ""}, {"broken", "http://[::1"}};
+    for (const char* key : {"number", "empty", "broken", "missing"})
+        EXPECT_TRUE(PTSettingsArchive::urlForKey(odd, key).isEmpty()) << key;
 }
 
 // Saved channels and exported lists hold these bytes: the format must not drift.
