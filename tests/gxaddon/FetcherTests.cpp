@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 
 #include <QBuffer>
 #include <QImage>
@@ -319,4 +321,43 @@ TEST(HttpClient, HeaderValuesThatWouldSplitTheRequestAreNotSent)
     EXPECT_FALSE(pw::isHttpUrl(QUrl("file:///etc/hostname")));
     EXPECT_FALSE(pw::isHttpUrl(QUrl("http://")));
     EXPECT_TRUE(pw::isHttpUrl(QUrl("HTTPS://example.com/")));
+}
+
+TEST(HttpClient, RefusesAServerWhoseCertificateIsNotTrusted)
+{
+    // A self-signed certificate for 127.0.0.1, made for this test only.
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    ASSERT_TRUE(key);
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    ASSERT_GT(X509_sign(cert, key, EVP_sha256()), 0);
+
+    httplib::SSLServer server(cert, key);
+    ASSERT_TRUE(server.is_valid());
+    server.Get("/image.png", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(pngBytes(4, 4).toStdString(), "image/png");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread thread([&] { server.listen_after_bind(); });
+
+    pw::HttpRequest request;
+    request.url = QUrl(QStringLiteral("https://127.0.0.1:%1/image.png").arg(port));
+    request.timeout = 10;
+    const pw::HttpResponse response = pw::httpGet(request);
+    EXPECT_FALSE(response.completed);
+    EXPECT_FALSE(response.error.isEmpty());
+    EXPECT_EQ(GXImageExtend::imageFromURL(request.url, 10), nullptr);
+
+    server.stop();
+    thread.join();
+    X509_free(cert);
+    EVP_PKEY_free(key);
 }
