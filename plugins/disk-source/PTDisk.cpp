@@ -166,19 +166,13 @@ pw::Array PTDisk::retrieveContentParameterList(GXChannelInfo::Ptr channelInfo, G
         if (!settings)
             return list;
 
-        const QString* subFolder = nullptr;
-        QString subFolderPath;
-        if (ofAlbum && ofAlbum->userInfo().has_value()) {
-            const std::any info = ofAlbum->userInfo();
-            if (const QString* text = std::any_cast<QString>(&info)) {
-                subFolderPath = *text;
-                subFolder = &subFolderPath;
-            } else {
+        // The top-folder album (and the host's placeholder) carries no userInfo;
+        // a sub-folder album carries its folder's path.
+        const std::any albumInfo = ofAlbum ? ofAlbum->userInfo() : std::any();
+        if (albumInfo.has_value()) {
+            const QString* subFolder = std::any_cast<QString>(&albumInfo);
+            if (!subFolder)
                 return list; // not one of our albums
-            }
-        }
-
-        if (subFolder) {
             walkFolder(*subFolder, list, 0);
         } else {
             std::optional<QString> folder = folderPathOf(*settings);
@@ -190,8 +184,8 @@ pw::Array PTDisk::retrieveContentParameterList(GXChannelInfo::Ptr channelInfo, G
             }
         }
 
-        if (settings->count(QString::fromUtf8(kPlayingMethodKey))
-            && settings->at(QString::fromUtf8(kPlayingMethodKey)).toInteger() == 1)
+        auto method = settings->find(QString::fromUtf8(kPlayingMethodKey));
+        if (method != settings->end() && method->second.toInteger() == 1)
             PTShuffle::shuffle(list);
     } catch (const std::exception& e) {
         GXLOG("Listing the pictures failed: %@", e);
