@@ -1,8 +1,9 @@
 #pragma once
 // The album and friend check lists of the wizards: a table whose clicked rows
-// show no selection band. The text column ("title") draws its text in the same
-// colour whether selected or not; the check column ("checkbox") shows 1 for a
-// chosen row and 0 otherwise. How a click chooses rows is the wizard's.
+// show no selection band. The text column ("title", see setTitleColumn) draws
+// its text in the same colour whether selected or not; the wizard's model gives
+// the check column ("checkbox") 1 for a chosen row and 0 otherwise, and the
+// wizard decides how a click chooses rows.
 //
 // Main thread only.
 
