@@ -40,8 +40,11 @@ protected:
         c->setTitle(QStringLiteral("title"));
         c->setUniqueID(QStringLiteral("id-1"));
         c->setIsCopyrighted(true);
-        if (orientation)
-            c->setExif(pw::Dictionary{{QStringLiteral("Orientation"), *orientation}});
+        if (orientation) {
+            pw::Dictionary exif;
+            exif.emplace(QStringLiteral("Orientation"), pw::Value(*orientation));
+            c->setExif(pw::Value(std::move(exif)));
+        }
         return c;
     }
 
