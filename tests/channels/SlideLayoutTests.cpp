@@ -1,5 +1,5 @@
-// The slide layouts' boxes, rules, dates and EXIF texts, held against the
-// reference tables, without drawing.
+// The slide layouts' boxes, rules, dates and EXIF texts, held against their
+// numbers at the reference sizes, without drawing.
 
 #include "channels/GXSlideLayout.h"
 
