@@ -30,7 +30,9 @@ public:
     GXTerminalManager& operator=(const GXTerminalManager&) = delete;
 
     // Appends the display unless it is registered already; false for null. The
-    // registry keeps the display alive while it is registered.
+    // registry keeps the display alive while it is registered; a display owned
+    // elsewhere (a window) registers a non-owning pointer and unregisters before
+    // it goes away.
     bool registerTerminal(std::shared_ptr<GXTerminal> terminal);
     // Removes the display; one that is not registered is ignored.
     void unregisterTerminal(const GXTerminal* terminal);
