@@ -41,7 +41,6 @@ function(pw_add_test name)
   else()
     target_link_libraries(${name} PRIVATE pw_test_main ${T_LIBS})
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PW_BUILD_OUT=${PW_OUT}")
+  # The test mains set QT_QPA_PLATFORM=offscreen; the output tree is compiled in.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -54,7 +54,8 @@ QString ScopedHome::dataFolder() const { return dataHome() + "/Pellwick"; }
 
 QString buildOutputDir()
 {
-    return qEnvironmentVariable("PW_BUILD_OUT");
+    const QString fromEnv = qEnvironmentVariable("PW_BUILD_OUT");
+    return fromEnv.isEmpty() ? QStringLiteral(PW_BUILD_OUT_DIR) : fromEnv;
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes)
