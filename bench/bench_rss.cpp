@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -103,17 +104,27 @@ void BM_FeedObjects(benchmark::State& state)
 }
 BENCHMARK(BM_FeedObjects)->Unit(benchmark::kMillisecond);
 
+struct Timing {
+    double best;
+    double median;
+};
+
+// Each parse runs in a loop of its own, as in the benchmarks above, so that each
+// pays for its own frees: the allocator settles what one parse freed during the
+// next one's first allocations, and alternating the two would bill each for the
+// other's garbage.
 template <typename F>
-double bestMilliseconds(F f, int runs)
+Timing timeLoop(F f, int runs)
 {
-    double best = 1e300;
+    std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(f(feedBytes()));
         std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
+        times.push_back(took.count());
     }
-    return best;
+    std::sort(times.begin(), times.end());
+    return Timing{times.front(), times[times.size() / 2]};
 }
 
 } // namespace
@@ -127,12 +138,12 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // Side by side in this run, best of several, so the ratio is not at the mercy of one slow pass.
-    const double floor = bestMilliseconds(libxmlTree, 15);
-    const double ours = bestMilliseconds(feedObjects, 15);
-    std::printf("feed of %.2f MB, %d items\n", feedBytes().size() / (1024.0 * 1024.0), kItems);
-    std::printf("libxml2 tree:  %8.2f ms\n", floor);
-    std::printf("feed objects:  %8.2f ms\n", ours);
-    std::printf("ratio:         %8.2f (goal <= 2.00)\n", ours / floor);
+    const Timing floor = timeLoop(libxmlTree, 21);
+    const Timing ours = timeLoop(feedObjects, 21);
+    std::printf("feed of %.2f MB, %d items; median (best) of 21 runs each\n",
+                feedBytes().size() / (1024.0 * 1024.0), kItems);
+    std::printf("libxml2 tree:  %8.2f ms (%.2f)\n", floor.median, floor.best);
+    std::printf("feed objects:  %8.2f ms (%.2f)\n", ours.median, ours.best);
+    std::printf("ratio:         %8.2f (goal <= 2.00)\n", ours.median / floor.median);
     return 0;
 }

@@ -13,6 +13,8 @@
 
 namespace pw {
 
+class XmlStreamBuilder;
+
 namespace {
 
 // Characters that internal entity references may add to one document. Real
@@ -41,11 +43,19 @@ struct ErrorLog {
     QString first;
 };
 
+// What the parser callbacks reach through the context's private pointer.
+struct ParseState {
+    ErrorLog log;
+    XmlStreamBuilder* builder = nullptr;
+    bool sawDoctype = false;
+};
+
 // Parser errors arrive with the parser context as user data.
 void collectError(void* userData, xmlErrorPtr error)
 {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
-    auto* log = ctxt ? static_cast<ErrorLog*>(ctxt->_private) : nullptr;
+    auto* state = ctxt ? static_cast<ParseState*>(ctxt->_private) : nullptr;
+    ErrorLog* log = state ? &state->log : nullptr;
     if (!log || !error || error->level == XML_ERR_WARNING)
         return;
     if (log->count++ == 0) {
@@ -60,6 +70,42 @@ inline QString fromXmlChars(const xmlChar* s)
     const char* c = reinterpret_cast<const char*>(s);
     return QString::fromUtf8(c, qsizetype(std::strlen(c)));
 }
+
+// Strings that recur in a document are made once: element and attribute names
+// (libxml2 interns them, so equal names share a pointer) and the short runs of
+// whitespace that indent the elements.
+class SharedStrings {
+public:
+    const QString& qualifiedName(const xmlChar* prefix, const xmlChar* local)
+    {
+        auto key = qMakePair(static_cast<const void*>(prefix), static_cast<const void*>(local));
+        auto it = m_names.find(key);
+        if (it == m_names.end()) {
+            QString name = prefix ? fromXmlChars(prefix) + QLatin1Char(':') + fromXmlChars(local)
+                                  : fromXmlChars(local);
+            it = m_names.insert(key, name);
+        }
+        return it.value();
+    }
+
+    QString text(const char* c, size_t length)
+    {
+        if (length <= 64 && std::strspn(c, " \t\r\n") >= length) {
+            const QByteArray key = QByteArray::fromRawData(c, qsizetype(length));
+            auto it = m_whitespace.constFind(key);
+            if (it != m_whitespace.constEnd())
+                return it.value();
+            QString text = QString::fromLatin1(c, qsizetype(length));
+            m_whitespace.insert(QByteArray(c, qsizetype(length)), text);
+            return text;
+        }
+        return QString::fromUtf8(c, qsizetype(length));
+    }
+
+private:
+    QHash<QPair<const void*, const void*>, QString> m_names;
+    QHash<QByteArray, QString> m_whitespace;
+};
 
 // Whether a Unicode code point can appear in an XML 1.0 document.
 inline bool isXmlChar(char32_t c)
@@ -111,8 +157,8 @@ void appendEscaped(QByteArray& out, const QString& text, bool attribute)
 } // namespace
 
 // Copies libxml2's tree into ours, in the document's arena: adjacent text is
-// merged, entity references are resolved within the budget, and names and the
-// whitespace between elements are shared rather than copied again and again.
+// merged and entity references are resolved within the budget. Used for
+// documents with a DOCTYPE, whose entities only libxml2's tree resolves.
 class XmlTreeBuilder {
 public:
     explicit XmlTreeBuilder(std::pmr::memory_resource* arena) : m_arena(arena) {}
@@ -201,36 +247,15 @@ private:
         return element;
     }
 
-    // Text of one node; short runs of whitespace (the indentation between
-    // elements) are shared.
     QString textOf(const xmlChar* content)
     {
         const char* c = reinterpret_cast<const char*>(content);
-        const size_t length = std::strlen(c);
-        if (length <= 64 && std::strspn(c, " \t\r\n") == length) {
-            const QByteArray key = QByteArray::fromRawData(c, qsizetype(length));
-            auto it = m_whitespace.constFind(key);
-            if (it != m_whitespace.constEnd())
-                return it.value();
-            QString text = QString::fromLatin1(c, qsizetype(length));
-            m_whitespace.insert(QByteArray(c, qsizetype(length)), text);
-            return text;
-        }
-        return QString::fromUtf8(c, qsizetype(length));
+        return m_strings.text(c, std::strlen(c));
     }
 
     const QString& qualifiedName(const xmlNs* ns, const xmlChar* local)
     {
-        // Names come from the parser's dictionary, so equal names share a pointer.
-        const xmlChar* prefix = ns ? ns->prefix : nullptr;
-        auto key = qMakePair(static_cast<const void*>(prefix), static_cast<const void*>(local));
-        auto it = m_names.find(key);
-        if (it == m_names.end()) {
-            QString name = prefix ? fromXmlChars(prefix) + QLatin1Char(':') + fromXmlChars(local)
-                                  : fromXmlChars(local);
-            it = m_names.insert(key, name);
-        }
-        return it.value();
+        return m_strings.qualifiedName(ns ? ns->prefix : nullptr, local);
     }
 
     QString attributeValue(const xmlAttr* a)
@@ -303,11 +328,122 @@ private:
     }
 
     std::pmr::memory_resource* m_arena;
-    QHash<QPair<const void*, const void*>, QString> m_names;
-    QHash<QByteArray, QString> m_whitespace;
+    SharedStrings m_strings;
     qsizetype m_budget = kEntityBudget;
     bool m_budgetExceeded = false;
     bool m_externalSkipped = false;
+};
+
+// Builds our tree straight from the parser's events, in the document's arena,
+// without libxml2 building a tree of its own first. Only for documents without a
+// DOCTYPE: there are no entities to resolve but the predefined ones and character
+// references, which the parser resolves itself.
+class XmlStreamBuilder {
+public:
+    explicit XmlStreamBuilder(std::pmr::memory_resource* arena) : m_arena(arena) {}
+
+    void startElement(const xmlChar* localname, const xmlChar* prefix, int attributeCount, const xmlChar** attributes)
+    {
+        if (m_depth == 0 && m_root)
+            return; // nothing after the root element
+        flushText();
+        auto* element = new (m_arena->allocate(sizeof(XmlElement), alignof(XmlElement)))
+            XmlElement(m_strings.qualifiedName(prefix, localname), m_arena);
+        element->m_inArena = true;
+        if (attributeCount > 0) {
+            element->m_attributes.reserve(size_t(attributeCount));
+            // Five pointers per attribute: local name, prefix, URI, value, end of value.
+            for (int i = 0; i < attributeCount; ++i) {
+                const xmlChar** a = attributes + 5 * i;
+                element->m_attributes.push_back({m_strings.qualifiedName(a[1], a[0]), attributeValue(a[3], a[4])});
+            }
+        }
+        if (m_depth == 0) {
+            m_root = element;
+        } else {
+            element->m_parent = m_open[m_depth - 1].element;
+            m_open[m_depth - 1].children.emplace_back(element);
+        }
+        if (m_open.size() <= m_depth)
+            m_open.emplace_back();
+        m_open[m_depth].element = element;
+        m_open[m_depth].children.clear();
+        ++m_depth;
+    }
+
+    void endElement()
+    {
+        if (m_depth == 0)
+            return;
+        flushText();
+        close(m_open[--m_depth]);
+    }
+
+    void characters(const xmlChar* text, int length)
+    {
+        if (m_depth > 0 && length > 0)
+            m_text.append(reinterpret_cast<const char*>(text), size_t(length));
+    }
+
+    // Closes what a truncated document left open; the caller owns the root.
+    XmlElement* finish()
+    {
+        flushText();
+        while (m_depth > 0)
+            close(m_open[--m_depth]);
+        return std::exchange(m_root, nullptr);
+    }
+
+    ~XmlStreamBuilder()
+    {
+        XmlNodeDeleter()(finish());
+    }
+
+private:
+    struct Open {
+        XmlElement* element = nullptr;
+        std::vector<XmlNodePtr> children; // kept between uses for its capacity
+    };
+
+    void flushText()
+    {
+        if (m_text.empty() || m_depth == 0)
+            return;
+        auto* text = new (m_arena->allocate(sizeof(XmlText), alignof(XmlText)))
+            XmlText(m_strings.text(m_text.data(), m_text.size()));
+        text->m_inArena = true;
+        text->m_parent = m_open[m_depth - 1].element;
+        m_open[m_depth - 1].children.emplace_back(text);
+        m_text.clear();
+    }
+
+    static void close(Open& open)
+    {
+        auto& children = open.element->m_children;
+        children.reserve(open.children.size());
+        for (XmlNodePtr& child : open.children)
+            children.push_back(std::move(child));
+        open.children.clear();
+    }
+
+    // Without entity substitution the parser hands over a literal '&' as "&#38;".
+    static QString attributeValue(const xmlChar* begin, const xmlChar* end)
+    {
+        const char* b = reinterpret_cast<const char*>(begin);
+        const qsizetype length = qsizetype(end - begin);
+        if (!std::memchr(b, '&', size_t(length)))
+            return QString::fromUtf8(b, length);
+        QByteArray value(b, length);
+        value.replace("&#38;", "&");
+        return QString::fromUtf8(value);
+    }
+
+    std::pmr::memory_resource* m_arena;
+    SharedStrings m_strings;
+    std::vector<Open> m_open;
+    size_t m_depth = 0;
+    std::string m_text;
+    XmlElement* m_root = nullptr;
 };
 
 void XmlNodeDeleter::operator()(XmlNode* node) const
@@ -454,71 +590,198 @@ QByteArray XmlDocument::toXml() const
     return out;
 }
 
-std::unique_ptr<XmlDocument> XmlDocument::parse(const QByteArray& bytes, Mode mode, QString* error)
-{
-    auto fail = [error](const QString& reason) -> std::unique_ptr<XmlDocument> {
-        if (error)
-            *error = reason;
-        return nullptr;
-    };
-    if (bytes.isEmpty())
-        return fail(QStringLiteral("empty document"));
-    if (bytes.size() > INT_MAX)
-        return fail(QStringLiteral("document too large"));
+namespace {
 
-    initialiseLibxml();
+XmlStreamBuilder* builderOf(void* context)
+{
+    auto* state = static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+    return state ? state->builder : nullptr;
+}
+
+void onStartElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int,
+                    const xmlChar**, int attributeCount, int, const xmlChar** attributes)
+{
+    if (XmlStreamBuilder* builder = builderOf(context))
+        builder->startElement(localname, prefix, attributeCount, attributes);
+}
+
+void onEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    if (XmlStreamBuilder* builder = builderOf(context))
+        builder->endElement();
+}
+
+void onCharacters(void* context, const xmlChar* text, int length)
+{
+    if (XmlStreamBuilder* builder = builderOf(context))
+        builder->characters(text, length);
+}
+
+// A DOCTYPE may declare entities and attribute defaults: hand the document to the
+// tree path, which resolves them within bounds.
+void onDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    if (auto* state = static_cast<ParseState*>(ctxt->_private))
+        state->sawDoctype = true;
+    xmlStopParser(ctxt);
+}
+
+// Unresolvable references (an undeclared "&nbsp;" in a tidy parse) leave nothing.
+void onReference(void*, const xmlChar*) {}
+
+struct Outcome {
+    std::unique_ptr<XmlDocument> document;
+    QString error;
+};
+
+xmlParserCtxtPtr newContext(ParseState& state)
+{
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt)
-        return fail(QStringLiteral("out of memory"));
-    ErrorLog log;
-    // Errors come to us, not to standard error; sax->serror is honoured once the
-    // handler block is a SAX2 one, which xmlNewParserCtxt makes.
-    ctxt->_private = &log;
+        return nullptr;
+    // Errors come to us, not to standard error; sax->serror is honoured because
+    // xmlNewParserCtxt makes a SAX2 handler block.
+    ctxt->_private = &state;
     ctxt->sax->serror = collectError;
     ctxt->sax->error = nullptr;
     ctxt->sax->warning = nullptr;
+    return ctxt;
+}
 
+int optionsFor(XmlDocument::Mode mode)
+{
     // Deliberately absent: XML_PARSE_NOENT (entity substitution), XML_PARSE_DTDLOAD,
     // XML_PARSE_DTDATTR, XML_PARSE_DTDVALID, XML_PARSE_XINCLUDE and XML_PARSE_HUGE.
     int options = XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOXINCNODE;
-    if (mode == Mode::Tidy)
+    if (mode == XmlDocument::Mode::Tidy)
         options |= XML_PARSE_RECOVER;
-    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()), nullptr, nullptr, options);
+    return options;
+}
+
+QString reason(const ErrorLog& log, const char* fallback)
+{
+    return log.first.isEmpty() ? QString::fromLatin1(fallback) : log.first;
+}
+
+} // namespace
+
+std::unique_ptr<XmlDocument> XmlDocument::parseStreaming(const QByteArray& bytes, Mode mode, QString* error,
+                                                         bool* sawDoctype)
+{
+    ParseState state;
+    xmlParserCtxtPtr ctxt = newContext(state);
+    if (!ctxt) {
+        *error = QStringLiteral("out of memory");
+        return nullptr;
+    }
+    ctxt->sax->startElementNs = onStartElement;
+    ctxt->sax->endElementNs = onEndElement;
+    ctxt->sax->characters = onCharacters;
+    ctxt->sax->ignorableWhitespace = onCharacters;
+    ctxt->sax->cdataBlock = onCharacters;
+    ctxt->sax->reference = onReference;
+    ctxt->sax->internalSubset = onDoctype;
+    ctxt->sax->externalSubset = nullptr;
+    ctxt->sax->comment = nullptr;
+    ctxt->sax->processingInstruction = nullptr;
+
+    // Roughly what the tree needs, so that the arena grows a few times at most.
+    auto arena = std::make_unique<std::pmr::monotonic_buffer_resource>(size_t(bytes.size()) + 4096);
+    XmlNodePtr root;
+    {
+        XmlStreamBuilder builder(arena.get());
+        state.builder = &builder;
+        xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()), nullptr, nullptr, optionsFor(mode));
+        state.builder = nullptr;
+        xmlFreeDoc(doc); // holds no elements, only what the parser keeps about the document
+        root.reset(builder.finish());
+    }
     const bool wellFormed = ctxt->wellFormed != 0;
     xmlFreeParserCtxt(ctxt);
 
-    auto reason = [&log](const char* fallback) {
-        return log.first.isEmpty() ? QString::fromLatin1(fallback) : log.first;
-    };
-    if (!doc)
-        return fail(reason("not an XML document"));
+    *sawDoctype = state.sawDoctype;
+    if (state.sawDoctype)
+        return nullptr;
+    if (mode == Mode::Strict && !wellFormed) {
+        *error = reason(state.log, "not well-formed");
+        return nullptr;
+    }
+    if (!root) {
+        *error = reason(state.log, "not an XML document");
+        return nullptr;
+    }
+    std::unique_ptr<XmlDocument> document(new XmlDocument);
+    document->m_arena = std::move(arena);
+    document->m_root.reset(static_cast<XmlElement*>(root.release()));
+    *error = state.log.count ? state.log.first : QString();
+    return document;
+}
+
+std::unique_ptr<XmlDocument> XmlDocument::parseThroughTree(const QByteArray& bytes, Mode mode, QString* error)
+{
+    ParseState state;
+    xmlParserCtxtPtr ctxt = newContext(state);
+    if (!ctxt) {
+        *error = QStringLiteral("out of memory");
+        return nullptr;
+    }
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()), nullptr, nullptr, optionsFor(mode));
+    const bool wellFormed = ctxt->wellFormed != 0;
+    xmlFreeParserCtxt(ctxt);
+
+    if (!doc) {
+        *error = reason(state.log, "not an XML document");
+        return nullptr;
+    }
     if (mode == Mode::Strict && !wellFormed) {
         xmlFreeDoc(doc);
-        return fail(reason("not well-formed"));
+        *error = reason(state.log, "not well-formed");
+        return nullptr;
     }
     const xmlNode* root = xmlDocGetRootElement(doc);
     if (!root) {
         xmlFreeDoc(doc);
-        return fail(reason("no root element"));
+        *error = reason(state.log, "no root element");
+        return nullptr;
     }
 
-    // Roughly what the tree needs, so that the arena grows a few times at most.
-    auto arena = std::make_unique<std::pmr::monotonic_buffer_resource>(size_t(bytes.size()) / 2 + 4096);
+    auto arena = std::make_unique<std::pmr::monotonic_buffer_resource>(size_t(bytes.size()) + 4096);
     XmlTreeBuilder copier(arena.get());
     auto document = copier.build(root);
     document->m_arena = std::move(arena);
     xmlFreeDoc(doc);
 
-    if (copier.budgetExceeded())
+    if (copier.budgetExceeded()) {
         qWarning("XML document: entity expansion over budget, the rest left out");
-    if (error) {
-        if (copier.budgetExceeded())
-            *error = QStringLiteral("entity expansion over budget");
-        else if (copier.externalEntitySkipped())
-            *error = QStringLiteral("external entity not loaded");
-        else
-            *error = log.count ? log.first : QString();
+        *error = QStringLiteral("entity expansion over budget");
+    } else if (copier.externalEntitySkipped()) {
+        *error = QStringLiteral("external entity not loaded");
+    } else {
+        *error = state.log.count ? state.log.first : QString();
     }
+    return document;
+}
+
+std::unique_ptr<XmlDocument> XmlDocument::parse(const QByteArray& bytes, Mode mode, QString* error)
+{
+    QString reasonText;
+    std::unique_ptr<XmlDocument> document;
+    if (bytes.isEmpty()) {
+        reasonText = QStringLiteral("empty document");
+    } else if (bytes.size() > INT_MAX) {
+        reasonText = QStringLiteral("document too large");
+    } else {
+        initialiseLibxml();
+        // Most documents go straight from the parser's events into our tree; one
+        // with a DOCTYPE goes through libxml2's tree, which resolves its entities.
+        bool sawDoctype = false;
+        document = parseStreaming(bytes, mode, &reasonText, &sawDoctype);
+        if (sawDoctype)
+            document = parseThroughTree(bytes, mode, &reasonText);
+    }
+    if (error)
+        *error = reasonText;
     return document;
 }
 

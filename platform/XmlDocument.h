@@ -60,6 +60,7 @@ private:
     friend class XmlElement;
     friend struct XmlNodeDeleter;
     friend class XmlTreeBuilder;
+    friend class XmlStreamBuilder;
     Kind m_kind;
     bool m_inArena = false;
     XmlElement* m_parent = nullptr;
@@ -115,6 +116,7 @@ private:
     friend class XmlNode;
     friend class XmlDocument;
     friend class XmlTreeBuilder;
+    friend class XmlStreamBuilder;
     void appendStringValue(QString& out) const;
     void writeTo(QByteArray& out) const;
 
@@ -162,7 +164,11 @@ public:
 
 private:
     XmlDocument() = default;
+    static std::unique_ptr<XmlDocument> parseStreaming(const QByteArray& bytes, Mode mode, QString* error,
+                                                       bool* sawDoctype);
+    static std::unique_ptr<XmlDocument> parseThroughTree(const QByteArray& bytes, Mode mode, QString* error);
     friend class XmlTreeBuilder;
+    friend class XmlStreamBuilder;
     // Parsed trees live in one arena: building and freeing 100,000 nodes costs a
     // few large allocations instead of 100,000 small ones. Declared before the
     // root so that it outlives it.

@@ -266,3 +266,24 @@ TEST(XmlDocument, EntityExpansionStopsAtItsBudget)
         EXPECT_EQ(error, "entity expansion over budget");
     }
 }
+
+TEST(XmlDocument, DocumentsWithADoctypeReadLikeThoseWithout)
+{
+    // A DOCTYPE sends a document down the entity-resolving path; the tree must not differ.
+    const char* bodies[] = {
+        "<r a=\"1 &amp; 2\" b='&lt;&#233;&#x41;'>t &amp; <![CDATA[<c>]]><!-- c --><?pi x?><e x=\"&quot;\"/>tail</r>",
+        "<rss><media:content url=\"u?a=1&amp;b=2\"/><x:y xmlns:x=\"urn:x\" x:z=\"1\">\n  <k>v</k>\n</x:y></rss>",
+        "<r><open>no end<b>bold</r>",
+        "<r>Fish & Chips <i>x</r>",
+    };
+    for (const char* body : bodies) {
+        for (Mode mode : {Mode::Strict, Mode::Tidy}) {
+            auto plain = parse(body, mode);
+            auto withDoctype = XmlDocument::parse(QByteArray("<!DOCTYPE r>") + body, mode);
+            ASSERT_EQ(bool(plain), bool(withDoctype)) << body;
+            if (plain) {
+                EXPECT_EQ(plain->toXml(), withDoctype->toXml()) << body;
+            }
+        }
+    }
+}
