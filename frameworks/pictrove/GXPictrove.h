@@ -66,4 +66,16 @@ public:
 
     virtual bool supportsShouldPurgeOldDataBeforeImport() const { return false; }
     virtual bool shouldPurgeOldDataBeforeImport(GXChannelInfo::Ptr) { return false; }
+
+    // Settings of older channels may still hold user secrets in clear. The
+    // host has the source secure them before a channel file is kept and before
+    // a channel list is exported, since it cannot look inside the settings.
+    virtual bool supportsSecureChannelSettings() const { return false; }
+    // Moves the clear secrets of the info's settings into the credential store,
+    // leaving only their references. A secret the store cannot take stays (so
+    // nothing is lost). Returns true when the info's userInfo changed.
+    virtual bool secureChannelSettings(GXChannelInfo::Ptr) { return false; }
+    // Drops every clear secret still in the info's settings: for a copy that is
+    // about to leave the machine. Returns true when the info's userInfo changed.
+    virtual bool removeClearSecrets(GXChannelInfo::Ptr) { return false; }
 };

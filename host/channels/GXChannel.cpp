@@ -293,10 +293,59 @@ void GXChannel::notifier(const QString& name) const
     pw::NotificationCenter::defaultCenter().post(name, this);
 }
 
-pw::Value GXChannel::exportDictionary() const
+namespace {
+
+// A source's answer to a settings question; nothing when the source threw.
+template <class Ask>
+std::optional<bool> askSource(const GXChannelInfo::Ptr& info, const char* what, Ask ask)
+{
+    try {
+        return ask();
+    } catch (const std::exception& e) {
+        GXLOG("%s of channel %@ failed: %@", what, info->title(), e);
+    } catch (...) {
+        GXLOG("%s of channel %@ failed", what, info->title());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool GXChannel::secureChannelSettings() const
 {
     const GXChannelInfo::Ptr info = channelInfo();
-    return pw::Dictionary{{QStringLiteral("channelInfo"), info ? info->exportDictionary() : pw::Value(pw::Dictionary{})}};
+    if (!info)
+        return false;
+    const std::shared_ptr<GXPictrove> source = pictrove();
+    if (!source || !source->supportsSecureChannelSettings())
+        return false;
+    return askSource(info, "securing the settings", [&] { return source->secureChannelSettings(info); })
+        .value_or(false);
+}
+
+pw::Value GXChannel::exportDictionary() const
+{
+    GXChannelInfo::Ptr info = channelInfo();
+    if (!info)
+        return pw::Dictionary{{QStringLiteral("channelInfo"), pw::Dictionary{}}};
+    const std::shared_ptr<GXPictrove> source = pictrove();
+    if (source && source->supportsSecureChannelSettings()) {
+        // The live info keeps a secret the store could not take; only the copy
+        // that leaves the machine goes without it.
+        GXChannelInfo::Ptr copy = GXChannelInfo::channelInfoWithChannelInfo(*info);
+        const std::optional<bool> removed =
+            askSource(info, "removing clear secrets", [&] { return source->removeClearSecrets(copy); });
+        if (!removed) {
+            // The settings might still hold a secret; better none than that.
+            copy->setUserInfo(QByteArray());
+            GXLOG("The settings of channel %@ are left out of the export", info->title());
+            info = copy;
+        } else if (*removed) {
+            GXLOG("A secret of channel %@ could not be stored safely and is left out of the export", info->title());
+            info = copy;
+        }
+    }
+    return pw::Dictionary{{QStringLiteral("channelInfo"), info->exportDictionary()}};
 }
 
 pw::Value GXChannel::valueForKey(const QString& key) const

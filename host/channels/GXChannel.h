@@ -97,7 +97,11 @@ public:
     // Posts `name` with the channel as object, on the calling thread.
     void notifier(const QString& name) const;
 
-    // {"channelInfo": the info's export dictionary}.
+    // Has the channel's source move clear user secrets of its settings into the
+    // credential store. True when the channel info changed (it should be saved).
+    bool secureChannelSettings() const;
+    // {"channelInfo": the info's export dictionary}. Its settings carry no clear
+    // user secret: one the store could not take is left out of the export.
     pw::Value exportDictionary() const;
     // Key-value lookup for sorting: "title", "uuid", "pictroveUUID",
     // "channelDescription", "counter", "checked", "favoriteDegree",

@@ -48,12 +48,20 @@ GXChannelManager& GXChannelManager::defaultManager()
     // The class lock is re-entrant: an observer of "PlaylistUpdated" that asks
     // for the manager while its playlist file is read gets the instance, with
     // playlist 0 filled. Other threads wait for the load to finish.
-    std::lock_guard lock(classLock());
     static GXChannelManager* instance = nullptr;
-    if (!instance) {
-        instance = new GXChannelManager(pw::paths::dataFolder(), Deferred{});
-        instance->loadPlaylistDataFromDisk();
+    bool made = false;
+    {
+        std::lock_guard lock(classLock());
+        if (!instance) {
+            instance = new GXChannelManager(pw::paths::dataFolder(), Deferred{});
+            instance->loadFiles();
+            made = true;
+        }
     }
+    // Outside the class lock: the plug-in host may be made now, and its
+    // built-in sources may ask for this manager from other threads.
+    if (made)
+        instance->secureChannelSettings(instance->firstPlaylist()->channels());
     return *instance;
 }
 
@@ -311,7 +319,7 @@ bool GXChannelManager::savePlaylistDataToDisk()
     return saveLocked(false);
 }
 
-bool GXChannelManager::saveLocked(bool channelsOnly)
+bool GXChannelManager::saveLocked(bool channelsOnly) const
 {
     bool ok = true;
     QString error;
@@ -332,6 +340,25 @@ bool GXChannelManager::saveLocked(bool channelsOnly)
 }
 
 void GXChannelManager::loadPlaylistDataFromDisk()
+{
+    loadFiles();
+    secureChannelSettings(firstPlaylist()->channels());
+}
+
+void GXChannelManager::secureChannelSettings(const Channels& channels) const
+{
+    bool changed = false;
+    for (const GXChannel::Ptr& channel : channels)
+        if (channel && channel->secureChannelSettings())
+            changed = true;
+    if (!changed)
+        return;
+    GXLOG("Moved clear secrets of older channels into the credential store");
+    std::lock_guard lock(m_lock);
+    saveLocked(true);
+}
+
+void GXChannelManager::loadFiles()
 {
     // Playlist 0 first, so the groups can find their channels in it.
     auto all = std::make_shared<GXPlaylist>();
@@ -449,6 +476,7 @@ pw::Value GXChannelManager::exportAll() const
 {
     const Playlists all = playlists();
     const Playlists groups(all.begin() + 1, all.end());
+    secureChannelSettings(all.front()->channels());
     return pw::Dictionary{
         {QStringLiteral("channels"), exportOf(all.front()->channels())},
         {QStringLiteral("groups"), exportOf(groups)},
@@ -458,6 +486,7 @@ pw::Value GXChannelManager::exportAll() const
 
 pw::Value GXChannelManager::exportChannels(const Channels& channels) const
 {
+    secureChannelSettings(channels);
     return pw::Dictionary{
         {QStringLiteral("channels"), exportOf(channels)},
         {QStringLiteral("type"), 1},
@@ -475,6 +504,7 @@ pw::Value GXChannelManager::exportGroups(const Playlists& groups) const
             if (std::find(members.begin(), members.end(), channel) == members.end())
                 members.push_back(channel);
     }
+    secureChannelSettings(members);
     return pw::Dictionary{
         {QStringLiteral("channels"), exportOf(members)},
         {QStringLiteral("groups"), exportOf(groups)},
@@ -538,9 +568,13 @@ void GXChannelManager::importChannelList(const ChannelList& list, bool replaceAl
     if (replaceAll)
         removeAll();
     std::vector<std::pair<QString, GXChannel::Ptr>> added;
-    for (const auto& [fileUUID, channel] : list.channels)
+    for (const auto& [fileUUID, channel] : list.channels) {
+        // A list from an older version may carry clear secrets; keep none on disk.
+        if (channel)
+            channel->secureChannelSettings();
         if (addChannel(channel))
             added.emplace_back(fileUUID, channel);
+    }
     for (const ChannelList::Group& group : list.groups) {
         GXPlaylist::Ptr playlist = GXPlaylist::playlist();
         if (!group.title.isNull())

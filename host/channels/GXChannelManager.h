@@ -88,13 +88,17 @@ public:
     // The channel file, then the playlist file. Failures are logged.
     bool savePlaylistDataToDisk();
     // Rebuilds every playlist from the two files. A file that cannot be decoded
-    // is moved aside (and logged) before it could be overwritten.
+    // is moved aside (and logged) before it could be overwritten. Clear user
+    // secrets of older channels are then moved into the credential store by
+    // their sources, and the channel file is saved when any moved.
     void loadPlaylistDataFromDisk();
     QString pathForChannelDataFile() const;
     QString pathForPlaylistDataFile() const;
     QString dataFolder() const { return m_dataFolder; }
 
-    // Export dictionaries of channel-list files.
+    // Export dictionaries of channel-list files. Clear user secrets of the
+    // exported channels are moved into the credential store first (the channel
+    // file is saved when any moved); one that cannot be moved is left out.
     pw::Value exportAll() const;                                 // "type" 0
     pw::Value exportChannels(const Channels& channels) const;    // "type" 1
     pw::Value exportGroups(const Playlists& groups) const;       // "type" 2
@@ -128,7 +132,10 @@ public:
 private:
     struct Deferred {};
     GXChannelManager(QString dataFolder, Deferred);
-    bool saveLocked(bool channelsOnly);
+    bool saveLocked(bool channelsOnly) const;
+    void loadFiles();
+    // Secures the channels' settings and saves the channel file when any changed.
+    void secureChannelSettings(const Channels& channels) const;
 
     QString m_dataFolder;
     mutable std::recursive_mutex m_lock;

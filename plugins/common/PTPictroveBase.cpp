@@ -69,6 +69,30 @@ QUrl PTPictroveBase::channelURLForSettings(const pw::Dictionary&) const
 
 std::optional<pw::Dictionary> PTPictroveBase::channelSettings(const GXChannelInfo::Ptr& channelInfo) const
 {
+    return readSettings(channelInfo, nullptr);
+}
+
+bool PTPictroveBase::secureChannelSettings(GXChannelInfo::Ptr channelInfo)
+{
+    bool moved = false;
+    readSettings(channelInfo, &moved);
+    return moved;
+}
+
+bool PTPictroveBase::removeClearSecrets(GXChannelInfo::Ptr channelInfo)
+{
+    const std::vector<PTSecretKey> keys = secretKeys();
+    if (!channelInfo || keys.empty())
+        return false;
+    std::optional<pw::Dictionary> settings = PTSettingsArchive::unarchive(channelInfo->userInfo());
+    if (!settings || !PTSecretSettings::removeClearSecrets(*settings, keys))
+        return false;
+    channelInfo->setUserInfo(PTSettingsArchive::archive(*settings));
+    return true;
+}
+
+std::optional<pw::Dictionary> PTPictroveBase::readSettings(const GXChannelInfo::Ptr& channelInfo, bool* moved) const
+{
     if (!channelInfo)
         return std::nullopt;
     const std::vector<PTSecretKey> keys = secretKeys();
@@ -84,6 +108,8 @@ std::optional<pw::Dictionary> PTPictroveBase::channelSettings(const GXChannelInf
     if (store && PTSecretSettings::moveClearSecrets(*store, pictroveUUID(), *settings, keys)) {
         channelInfo->setUserInfo(PTSettingsArchive::archive(*settings));
         GXLOG("Moved the secrets of channel %@ into the credential store", channelInfo->uuid());
+        if (moved)
+            *moved = true;
     }
     return settings;
 }

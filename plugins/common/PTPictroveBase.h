@@ -6,8 +6,8 @@
 //
 // Threading: one instance serves the whole process. showSettings() and
 // receiveResult() run on the main thread only and alone touch the controller,
-// the delegate, the selector and cachedChannelUUID. Name, description and
-// channelSettings() may be called from any thread.
+// the delegate, the selector and cachedChannelUUID. Name, description,
+// channelSettings() and the securing of settings may be called from any thread.
 
 #include "PTSecretSettings.h"
 #include "PTSettingController.h"
@@ -43,6 +43,13 @@ public:
     // that the channel is next saved and exported with references only.
     std::optional<pw::Dictionary> channelSettings(const GXChannelInfo::Ptr& channelInfo) const;
 
+    // For the host: the same move without reading the settings for use, and
+    // the removal of what could not be moved from a copy that is exported.
+    // Answered by plug-ins that keep secrets.
+    bool supportsSecureChannelSettings() const override { return !secretKeys().empty(); }
+    bool secureChannelSettings(GXChannelInfo::Ptr channelInfo) override;
+    bool removeClearSecrets(GXChannelInfo::Ptr channelInfo) override;
+
     QString localizedString(const QString& key) const;
     const pw::Bundle* bundle() const { return _bundle.get(); }
     // The store the plug-in's secrets live in (the process's default unless set).
@@ -66,6 +73,8 @@ protected:
     PTSettingController* settingControllerObject() const { return settingController.get(); }
 
 private:
+    std::optional<pw::Dictionary> readSettings(const GXChannelInfo::Ptr& channelInfo, bool* moved) const;
+
     pw::Bundle::Ptr _bundle;
     std::unique_ptr<PTSettingController> settingController;
     GXSettingsDelegate* _delegate = nullptr;

@@ -98,3 +98,12 @@ bool PTSecretSettings::moveClearSecrets(pw::CredentialStore& store, const QStrin
     }
     return changed;
 }
+
+bool PTSecretSettings::removeClearSecrets(pw::Dictionary& settings, const std::vector<PTSecretKey>& keys)
+{
+    bool changed = false;
+    for (const PTSecretKey& key : keys)
+        if (settings.erase(QString::fromUtf8(key.clearKey)))
+            changed = true;
+    return changed;
+}

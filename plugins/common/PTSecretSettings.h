@@ -48,4 +48,8 @@ public:
     // the next read tries again.
     static bool moveClearSecrets(pw::CredentialStore& store, const QString& service, pw::Dictionary& settings,
                                  const std::vector<PTSecretKey>& keys);
+
+    // Drops every older clear value of `keys`, whatever its type: for settings
+    // that leave the machine. Returns true when the settings changed.
+    static bool removeClearSecrets(pw::Dictionary& settings, const std::vector<PTSecretKey>& keys);
 };

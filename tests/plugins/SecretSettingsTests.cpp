@@ -186,3 +186,42 @@ TEST(SecretSettings, ConcurrentReadsOfOneOldChannelMoveItsSecretOnce)
     for (const QString& ref : refs)
         EXPECT_EQ(ref, refs[0]);
 }
+
+// What the host asks before it keeps a channel file or exports a channel list.
+TEST(SecretSettings, TheHostHasClearSecretsMovedOrLeftOutOfAnExport)
+{
+    auto store = std::make_shared<pw::MemoryCredentialStore>();
+    FakePictrove plugin(QString(), {kKey});
+    plugin.setCredentialStore(store);
+    EXPECT_TRUE(plugin.supportsSecureChannelSettings());
+    EXPECT_FALSE(FakePictrove().supportsSecureChannelSettings()) << "a plug-in without secrets is not asked";
+
+    const QByteArray old = PTSettingsArchive::archive({{"user", "me"}, {kClear, "hunter2"}});
+    GXChannelInfo::Ptr locked = channelWith("FFFFFFFF-0000-0000-0000-000000000006", "Locked", old);
+    store->setAvailable(false);
+    EXPECT_FALSE(plugin.secureChannelSettings(locked));
+    EXPECT_EQ(locked->userInfo(), old) << "nothing is lost while the store is locked";
+
+    GXChannelInfo::Ptr copy = GXChannelInfo::channelInfoWithChannelInfo(*locked);
+    EXPECT_TRUE(plugin.removeClearSecrets(copy));
+    std::optional<pw::Dictionary> exported = PTSettingsArchive::unarchive(copy->userInfo());
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(pw::Value(*exported), pw::Value(pw::Dictionary{{"user", "me"}})) << "only the secret is left out";
+    EXPECT_FALSE(plugin.removeClearSecrets(copy)) << "nothing left to remove";
+    EXPECT_EQ(locked->userInfo(), old);
+
+    store->setAvailable(true);
+    EXPECT_TRUE(plugin.secureChannelSettings(locked));
+    EXPECT_FALSE(locked->userInfo().contains("hunter2"));
+    std::optional<pw::Dictionary> saved = PTSettingsArchive::unarchive(locked->userInfo());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(PTSecretSettings::secretForSettings(*store, kService, *saved, kKey), QStringLiteral("hunter2"));
+    EXPECT_FALSE(plugin.secureChannelSettings(locked)) << "a secured channel does not change again";
+    EXPECT_FALSE(plugin.removeClearSecrets(locked)) << "references stay in an export";
+
+    GXChannelInfo::Ptr garbage = channelWith("00000000-0000-0000-0000-000000000007", "Garbage", "not settings");
+    EXPECT_FALSE(plugin.secureChannelSettings(garbage));
+    EXPECT_FALSE(plugin.removeClearSecrets(garbage));
+    EXPECT_FALSE(plugin.secureChannelSettings(nullptr));
+    EXPECT_FALSE(plugin.removeClearSecrets(nullptr));
+}
