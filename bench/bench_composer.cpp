@@ -8,13 +8,14 @@
 // mode 0 is at most 1.5); x_mode0 (modes 1-3 against mode 0 at the same size;
 // the goal is at most 1.3).
 
+#include "BenchSupport.h"
+
 #include "channels/GXChannel.h"
 #include "channels/GXConfigurationManager.h"
 #include "channels/GXContentComposer.h"
 #include "channels/GXTerminalContent.h"
 #include "gxaddon/GXImageExtend.h"
 #include "gxaddon/GXLog.h"
-#include "platform/Exif.h"
 #include "platform/Image.h"
 
 #include <benchmark/benchmark.h>
@@ -22,46 +23,26 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <chrono>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 
 namespace {
 
-constexpr QSize kStored(6000, 4000);
+constexpr QSize kStored = pw::bench::kPhotoSize;
 constexpr QSize kFrame(800, 480);
 constexpr QSize kDisplay(1920, 1080);
 
-// A photo-like picture: gradients with grain, a few megabytes as camera files are.
 QByteArray makePhoto()
 {
-    QImage image(kStored, QImage::Format_RGB32);
-    uint32_t seed = 12345;
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int grain = int(seed >> 28);
-            line[x] = qRgb((x / 24 + grain) & 255, (y / 16 + grain) & 255, ((x + y) / 40 + (grain >> 1)) & 255);
-        }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
-    writer.write(image);
-    const pw::Value properties = pw::Dictionary{
+    return pw::bench::makePhotoJpeg(pw::Dictionary{
         {"Orientation", 1},
         {"{TIFF}", pw::Dictionary{{"Orientation", 1}, {"Model", "K-200"}}},
         {"{Exif}", pw::Dictionary{{"ExposureTime", 0.004}, {"FNumber", 2.8}, {"ISOSpeedRatings", pw::Array{200}}}},
-    };
-    return pw::exif::writeProperties(bytes, properties, kStored).value_or(bytes);
+    });
 }
 
 class BenchSource : public GXPictrove {

@@ -3,9 +3,10 @@
 // of the same file plus the fit alone) and against decoding at full size first;
 // and the resident memory of ten such pictures held as content items.
 
+#include "BenchSupport.h"
+
 #include "gxaddon/GXImageExtend.h"
 #include "pictrove/GXContent.h"
-#include "platform/Exif.h"
 #include "platform/Image.h"
 
 #include <benchmark/benchmark.h>
@@ -13,59 +14,23 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
 
 #include <chrono>
-#include <cstdint>
-#include <fstream>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr QSize kStored(6000, 4000);
+constexpr QSize kStored = pw::bench::kPhotoSize;
 constexpr QSizeF kSlide(800, 480);
-
-// A photo-like picture: smooth gradients with some grain, so it encodes to a
-// few megabytes as camera files do.
-QByteArray makePhoto()
-{
-    QImage image(kStored, QImage::Format_RGB32);
-    uint32_t seed = 12345;
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int grain = int(seed >> 28);
-            line[x] = qRgb((x / 24 + grain) & 255, (y / 16 + grain) & 255, ((x + y) / 40 + (grain >> 1)) & 255);
-        }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
-    writer.write(image);
-    const pw::Value properties = pw::Dictionary{
-        {"Orientation", 6},
-        {"{TIFF}", pw::Dictionary{{"Orientation", 6}, {"Model", "K-200"}}},
-        {"{Exif}", pw::Dictionary{{"ExposureTime", 0.004}, {"FNumber", 2.8}}},
-    };
-    return pw::exif::writeProperties(bytes, properties, kStored).value_or(bytes);
-}
 
 const QByteArray& photo()
 {
-    static const QByteArray bytes = makePhoto();
+    static const QByteArray bytes = pw::bench::makePhotoJpeg(pw::Dictionary{
+        {"Orientation", 6},
+        {"{TIFF}", pw::Dictionary{{"Orientation", 6}, {"Model", "K-200"}}},
+        {"{Exif}", pw::Dictionary{{"ExposureTime", 0.004}, {"FNumber", 2.8}}},
+    });
     return bytes;
-}
-
-double residentMB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 // As the slide composer: the slide's picture turned upright, then fitted with
@@ -165,7 +130,7 @@ void BM_TenContentItemsResident(benchmark::State& state)
     double before = 0;
     double after = 0;
     for (auto _ : state) {
-        before = residentMB();
+        before = pw::bench::residentMegabytes();
         std::vector<GXContent::Ptr> items;
         for (int i = 0; i < 10; ++i) {
             // A copy of its own per item, as ten downloads would be.
@@ -180,7 +145,7 @@ void BM_TenContentItemsResident(benchmark::State& state)
             content->setUserInfo(upright);
             items.push_back(content);
         }
-        after = residentMB();
+        after = pw::bench::residentMegabytes();
         benchmark::DoNotOptimize(items.data());
     }
     state.counters["rss_MB"] = after;

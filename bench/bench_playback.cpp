@@ -5,6 +5,8 @@
 // overhead. Reports slides per second and resident memory after the first 20
 // slides, at the end, and at its peak.
 
+#include "BenchSupport.h"
+
 #include "channels/GXChannel.h"
 #include "channels/GXChannelManager.h"
 #include "channels/GXConfigurationManager.h"
@@ -19,69 +21,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QImage>
-#include <QImageWriter>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <string>
 
 namespace {
 
 constexpr int kSlides = 1000;
 constexpr const char* kSourceUUID = "B3A7C0DE-0000-4000-8000-00000000BE7C";
-
-// Resident and peak resident memory of the process in megabytes.
-double statusMegabytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::string(field).size())) / 1024.0;
-    }
-    return 0;
-}
-
-QByteArray makeJpeg()
-{
-    QImage image(6000, 4000, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 6000, 4000);
-    gradient.setColorAt(0, Qt::darkBlue);
-    gradient.setColorAt(0.5, Qt::yellow);
-    gradient.setColorAt(1, Qt::darkRed);
-    painter.fillRect(image.rect(), gradient);
-    for (int i = 0; i < 400; ++i)
-        painter.fillRect((i * 7919) % 6000, (i * 104729) % 4000, 120, 80, QColor::fromHsv((i * 37) % 360, 200, 220));
-    painter.end();
-    // Grain, so the file is about as large as a camera's.
-    uint32_t seed = 12345;
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int n = int(seed >> 27) - 16;
-            const QRgb p = line[x];
-            line[x] = qRgb(std::clamp(qRed(p) + n, 0, 255), std::clamp(qGreen(p) + n, 0, 255),
-                           std::clamp(qBlue(p) + n, 0, 255));
-        }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
-    writer.write(image);
-    return bytes;
-}
 
 class JpegSource : public GXPictrove {
 public:
@@ -174,9 +124,9 @@ void BM_PlaybackThousandSlides(benchmark::State& state)
         while (display->slides.load() < kSlides) {
             clock->advance(0.5);
             if (rssAfter20 == 0 && display->slides.load() >= 20)
-                rssAfter20 = statusMegabytes("VmRSS:");
+                rssAfter20 = pw::bench::residentMegabytes();
             if (rssAfter500 == 0 && display->slides.load() >= 500)
-                rssAfter500 = statusMegabytes("VmRSS:");
+                rssAfter500 = pw::bench::residentMegabytes();
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         engine.stop();
@@ -186,8 +136,8 @@ void BM_PlaybackThousandSlides(benchmark::State& state)
         state.counters["slides_per_s"] = double(display->slides.load()) / seconds;
         state.counters["rss_after_20_MB"] = rssAfter20;
         state.counters["rss_after_500_MB"] = rssAfter500;
-        state.counters["rss_end_MB"] = statusMegabytes("VmRSS:");
-        state.counters["peak_rss_MB"] = statusMegabytes("VmHWM:");
+        state.counters["rss_end_MB"] = pw::bench::residentMegabytes();
+        state.counters["peak_rss_MB"] = pw::bench::peakResidentMegabytes();
         state.counters["jpeg_MB"] = double(source()->retrieveContent(QStringLiteral("x"), 0)->mainImage()->encodedData().size()) / (1024.0 * 1024.0);
     }
     GXLog::setSink(nullptr);
@@ -200,7 +150,7 @@ BENCHMARK(BM_PlaybackThousandSlides)->ArgName("own_bytes")->Arg(0)->Arg(1)->Iter
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    source() = std::make_shared<JpegSource>(makeJpeg());
+    source() = std::make_shared<JpegSource>(pw::bench::makePhotoJpeg());
     GXPictroveManager::registerBuiltInSource([] { return std::static_pointer_cast<GXPictrove>(source()); });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
