@@ -1,0 +1,257 @@
+#include "gallery/GXPLAlbum.h"
+
+#include "gallery/GXPLChannel.h"
+#include "gallery/GXPLPhoto.h"
+#include "gxaddon/GXImageExtend.h"
+#include "gxaddon/GXLog.h"
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+// A plain folder drawing for when the application's resources are not at hand
+// (tests, a broken install): the gallery tables always need some cover.
+QImage drawnCover()
+{
+    const int side = GXPLAlbum::kThumbnailSide;
+    QImage image = GXImageExtend::imageWithSize(QSize(side, side));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(110, 150, 200));
+    painter.drawRoundedRect(QRectF(6, 14, 24, 10), 3, 3);
+    painter.setBrush(QColor(130, 170, 220));
+    painter.drawRoundedRect(QRectF(6, 18, side - 12, side - 30), 4, 4);
+    return image;
+}
+
+} // namespace
+
+GXPLAlbum::ImagePtr GXPLAlbum::defaultCoverImage()
+{
+    static const ImagePtr cover = [] {
+        const QString folder = pw::paths::applicationResourceFolder();
+        QImage image;
+        if (!folder.isEmpty())
+            image.load(folder + QStringLiteral("/image_folder.png"));
+        if (image.isNull())
+            image = drawnCover();
+        return std::make_shared<const QImage>(std::move(image));
+    }();
+    return cover;
+}
+
+GXPLAlbum::GXPLAlbum()
+{
+    setThumb(defaultCoverImage());
+}
+
+GXPLAlbum::Ptr GXPLAlbum::album()
+{
+    return std::make_shared<GXPLAlbum>();
+}
+
+GXPLAlbum::Ptr GXPLAlbum::albumWithXMLElement(const pw::XmlElement& element)
+{
+    const QString id = attributeValue(element, "id");
+    if (!isUUIDForm(id)) {
+        GXLOG("skipping a gallery album whose id \"%@\" is no UUID", id);
+        return nullptr;
+    }
+    Ptr album = GXPLAlbum::album();
+    album->setTitle(attributeValue(element, "title"));
+    album->setUuid(id);
+    album->setAlbumID(attributeValue(element, "albumID"));
+    album->setChecked(checkedFromString(element.attribute(u"checked")));
+    album->setDescription(attributeValue(element, "description"));
+    return album;
+}
+
+std::unique_ptr<pw::XmlElement> GXPLAlbum::archiveToXML() const
+{
+    auto element = std::make_unique<pw::XmlElement>(QStringLiteral("album"));
+    element->setAttribute(QStringLiteral("id"), uuid());
+    element->setAttribute(QStringLiteral("albumID"), albumID());
+    element->setAttribute(QStringLiteral("title"), title());
+    element->setAttribute(QStringLiteral("checked"), checkedString(checked()));
+    element->setAttribute(QStringLiteral("description"), description());
+    return element;
+}
+
+QString GXPLAlbum::path() const
+{
+    const std::shared_ptr<GXPLChannel> owner = channel();
+    const QString id = uuid();
+    if (!owner || !isUUIDForm(id))
+        return QString();
+    const QString parent = owner->path();
+    if (parent.isEmpty())
+        return QString();
+    const QString folder = parent + u'/' + id;
+    if (!QDir(folder).exists())
+        QDir().mkdir(folder);
+    return folder;
+}
+
+GXPLAlbum::PhotoPtr GXPLAlbum::findPhotoByPhotoID(const QString& pid) const
+{
+    // A content without an ID is never the same picture as another.
+    if (pid.isEmpty())
+        return nullptr;
+    std::lock_guard lock(m_photosLock);
+    for (const PhotoPtr& photo : m_photos)
+        if (photo->pid() == pid)
+            return photo;
+    return nullptr;
+}
+
+GXPLAlbum::PhotoPtr GXPLAlbum::findPhotoByUUID(const QString& uuid) const
+{
+    std::lock_guard lock(m_photosLock);
+    for (const PhotoPtr& photo : m_photos)
+        if (photo->uuid() == uuid)
+            return photo;
+    return nullptr;
+}
+
+GXPLAlbum::PhotoPtr GXPLAlbum::addPhoto(const PhotoPtr& photo)
+{
+    if (!photo)
+        return nullptr;
+    std::lock_guard lock(m_photosLock);
+    if (PhotoPtr existing = findPhotoByPhotoID(photo->pid())) {
+        GXLOG("The photo exists\n");
+        return existing;
+    }
+    m_photos.push_back(photo);
+    photo->setAlbum(shared_from_this());
+    savePhotos();
+    return photo;
+}
+
+void GXPLAlbum::removePhoto(const PhotoPtr& photo)
+{
+    if (!photo)
+        return;
+    {
+        std::lock_guard lock(m_photosLock);
+        auto it = std::find(m_photos.begin(), m_photos.end(), photo);
+        if (it == m_photos.end())
+            return;
+        const QString file = photo->path();
+        if (!file.isEmpty())
+            QFile::remove(file);
+        photo->setAlbum(nullptr);
+        m_photos.erase(it);
+    }
+    setThumb(defaultCoverImage());
+}
+
+GXPLAlbum::Photos GXPLAlbum::photos() const
+{
+    std::lock_guard lock(m_photosLock);
+    return m_photos;
+}
+
+int GXPLAlbum::photoCount() const
+{
+    std::lock_guard lock(m_photosLock);
+    return int(m_photos.size());
+}
+
+int GXPLAlbum::indexOfPhoto(const PhotoPtr& photo) const
+{
+    const Photos list = photos();
+    auto it = std::find(list.begin(), list.end(), photo);
+    return it == list.end() ? -1 : int(it - list.begin());
+}
+
+GXPLAlbum::ImagePtr GXPLAlbum::getThumbnail()
+{
+    const ImagePtr cover = defaultCoverImage();
+    const Photos list = photos();
+    if (list.empty()) {
+        if (thumb())
+            setThumb(cover);
+        return thumb();
+    }
+    for (const PhotoPtr& photo : list) {
+        if (thumb() != cover)
+            break;
+        const pw::Image::Ptr picture = photo->image();
+        if (!picture)
+            continue;
+        const QSize size = picture->pixelSize();
+        const int side = std::min(size.width(), size.height());
+        if (side <= 0)
+            continue;
+        // The stored picture is upright; a decode near the thumbnail's size is enough.
+        const QRectF square((size.width() - side) / 2.0, (size.height() - side) / 2.0, side, side);
+        QImage small = GXImageExtend::imageWithSize(QSize(kThumbnailSide, kThumbnailSide));
+        {
+            QPainter painter(&small);
+            GXImageExtend::drawInRect(painter, *picture, QRectF(0, 0, kThumbnailSide, kThumbnailSide), square);
+        }
+        setThumb(std::make_shared<const QImage>(std::move(small)));
+    }
+    return thumb();
+}
+
+QByteArray GXPLAlbum::indexData(const Photos& photos)
+{
+    auto root = std::make_unique<pw::XmlElement>(QStringLiteral("photos"));
+    for (const PhotoPtr& photo : photos)
+        if (std::unique_ptr<pw::XmlElement> element = photo ? photo->archiveToXML() : nullptr)
+            root->appendChild(std::unique_ptr<pw::XmlNode>(element.release()));
+    return pw::XmlDocument(std::move(root)).toXml();
+}
+
+bool GXPLAlbum::savePhotos() const
+{
+    const QString folder = path();
+    if (folder.isEmpty()) {
+        GXLOG("cannot write the photo index of gallery album %@: it has no folder", uuid());
+        return false;
+    }
+    const QString file = folder + u'/' + QString::fromLatin1(kIndexFileName);
+    QString error;
+    // Copy and write under the list lock: saves reach the disk in list order.
+    std::lock_guard lock(m_photosLock);
+    if (!pw::writeFileAtomically(file, indexData(m_photos), &error)) {
+        GXLOG("cannot write %@: %@", file, error);
+        return false;
+    }
+    return true;
+}
+
+void GXPLAlbum::loadPhotos()
+{
+    const QString folder = path();
+    if (folder.isEmpty())
+        return;
+    QFile file(folder + u'/' + QString::fromLatin1(kIndexFileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QString error;
+    const std::unique_ptr<pw::XmlDocument> document =
+        pw::XmlDocument::parse(file.readAll(), pw::XmlDocument::Mode::Tidy, &error);
+    if (!document || !document->rootElement()) {
+        GXLOG("cannot read %@: %@", file.fileName(), error);
+        return;
+    }
+    std::lock_guard lock(m_photosLock);
+    m_photos.clear();
+    for (const pw::XmlElement* element : document->rootElement()->childElements()) {
+        PhotoPtr photo = GXPLPhoto::photoWithXMLElement(*element);
+        if (!photo)
+            continue;
+        m_photos.push_back(photo);
+        photo->setAlbum(shared_from_this());
+    }
+}

@@ -1,0 +1,365 @@
+// The gallery store end to end with a scripted source: requests become tasks,
+// downloaders fill the gallery, a new store on the same folder finds it again,
+// and pause, stop, update, purge and removal behave while a task runs.
+
+#include "GalleryTestSupport.h"
+
+#include "channels/GXChannel.h"
+#include "gallery/GXPhotoLibraryManager.h"
+#include "gxaddon/GXLog.h"
+#include "platform/Image.h"
+#include "pictrove/GXUUID.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace gallerytest;
+
+namespace {
+
+std::vector<ScriptedItem> items(const QString& prefix, int count, QSize size = QSize(64, 48))
+{
+    std::vector<ScriptedItem> list;
+    for (int i = 0; i < count; ++i)
+        list.push_back({QStringLiteral("%1-%2").arg(prefix).arg(i), QStringLiteral("%1 #%2").arg(prefix).arg(i),
+                        jpeg(size, QColor::fromHsv((i * 40) % 360, 200, 200))});
+    return list;
+}
+
+QStringList pids(const GXPLAlbum::Ptr& album)
+{
+    QStringList out;
+    for (const GXPLPhoto::Ptr& photo : album->photos())
+        out << photo->pid();
+    return out;
+}
+
+class Quiet {
+public:
+    Quiet() { GXLog::setSink([](const QString&) {}); }
+    ~Quiet() { GXLog::setSink(nullptr); }
+};
+
+} // namespace
+
+TEST(GalleryStore, AWholeChannelDownloadsAndSurvivesARestart)
+{
+    Quiet quiet;
+    GalleryWorld world;
+    auto source = ScriptedSource::shared();
+    std::vector<ScriptedItem> first = items("a", 5);
+    first.push_back({"copy", "copyrighted", jpeg(QSize(10, 10)), true});
+    first.push_back({"gone", "not delivered", {}, false, true});
+    first.push_back({"text", "no picture"});
+    source->setAlbum("A", "Album A", first);
+    source->setAlbum("B", "Album B", items("b", 3, QSize(2400, 1600)));
+    GXChannel::Ptr online = world.addOnlineChannel("Holidays");
+    ASSERT_TRUE(online);
+
+    world.library().downloadItems({{online->uuid(), {}}});
+    ASSERT_TRUE(world.waitForEmptyQueue());
+
+    GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(channel->title(), QStringLiteral("Holidays"));
+    EXPECT_EQ(channel->description(), QStringLiteral("Holidays about"));
+    EXPECT_TRUE(channel->checked());
+    const auto albums = channel->albums();
+    ASSERT_EQ(albums.size(), 2u);
+    EXPECT_EQ(albums[0]->albumID(), QStringLiteral("A"));
+    EXPECT_EQ(albums[0]->title(), QStringLiteral("Album A"));
+    EXPECT_EQ(pids(albums[0]), (QStringList{"a-0", "a-1", "a-2", "a-3", "a-4", "text"}))
+        << "in the album's order; the copyrighted and the undelivered item are skipped";
+    EXPECT_EQ(pids(albums[1]), (QStringList{"b-0", "b-1", "b-2"}));
+    for (const GXPLPhoto::Ptr& photo : albums[1]->photos()) {
+        const pw::Image::Ptr image = photo->image();
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelSize(), QSize(1920, 1280));
+    }
+    EXPECT_FALSE(albums[0]->photos().back()->hasFile()) << "a content without a picture is an entry without a file";
+    EXPECT_GE(world.notifications("PhotoLibraryModified"), 2);
+    EXPECT_GE(world.notifications("DownloadInfoModified"), 11);
+
+    world.restart();
+    EXPECT_TRUE(world.library().channels().empty()) << "a new store does not read the gallery by itself";
+    world.library().loadChannels();
+    GXPLChannel::Ptr reloaded = world.library().findChannelByUUID(online->uuid());
+    ASSERT_TRUE(reloaded);
+    ASSERT_EQ(reloaded->albums().size(), 2u) << pw::test::readFile(world.galleryFolder() + "/" + online->uuid() + "/albums.xml").toStdString()  << " path=" << reloaded->path().toStdString() << " entries=" << QDir(world.galleryFolder()).entryList().join(",").toStdString() << " sub=" << QDir(reloaded->path()).entryList().join(",").toStdString();
+    EXPECT_EQ(pids(reloaded->albums()[0]), pids(albums[0]));
+    EXPECT_EQ(reloaded->photoCount(), 9);
+    EXPECT_TRUE(reloaded->albums()[1]->photos()[0]->hasFile());
+}
+
+TEST(GalleryStore, ADownloadAgainSkipsHeldPhotosAndFetchesThoseWhoseFileIsMissing)
+{
+    Quiet quiet;
+    GalleryWorld world;
+    auto source = ScriptedSource::shared();
+    source->setAlbum("A", "Album A", items("a", 4));
+    GXChannel::Ptr online = world.addOnlineChannel("Walks");
+    world.library().downloadItems({{online->uuid(), {QStringLiteral("A")}}});
+    ASSERT_TRUE(world.waitForEmptyQueue());
+    GXPLAlbum::Ptr album = world.library().findChannelByUUID(online->uuid())->albums().at(0);
+    const QString folder = album->path();
+    const auto photos = album->photos();
+    ASSERT_EQ(photos.size(), 4u);
+    ASSERT_TRUE(QFile::remove(photos[2]->path()));
+
+    world.library().downloadItems({{online->uuid(), {QStringLiteral("A")}}});
+    ASSERT_TRUE(world.waitForEmptyQueue());
+    ASSERT_EQ(world.library().findChannelByUUID(online->uuid())->albums().size(), 1u);
+    EXPECT_EQ(album->path(), folder) << "the same gallery album is filled";
+    EXPECT_EQ(album->photos(), photos) << "no photo is added twice";
+    EXPECT_TRUE(photos[2]->hasFile()) << "a held photo whose file was missing is fetched again";
+}
+
+TEST(GalleryStore, APhotoWhosePictureCannotBeWrittenIsNotAdded)
+{
+    Quiet quiet;
+    GalleryWorld world;
+    auto source = ScriptedSource::shared();
+    source->setAlbum("A", "Album A", items("a", 3));
+    GXChannel::Ptr online = world.addOnlineChannel("Broken disk");
+    // The gallery already holds album "A", but a file sits where its folder should be.
+    QDir().mkpath(world.galleryFolder());
+    GXPLChannel::Ptr channel = GXPLChannel::channel();
+    channel->setUuid(online->uuid());
+    world.library().addChannel(channel);
+    GXPLAlbum::Ptr album = GXPLAlbum::album();
+    album->setUuid(stringWithNewUUID());
+    album->setAlbumID("A");
+    channel->addAlbum(album);
+    QDir(album->path()).removeRecursively();
+    ASSERT_TRUE(pw::test::writeFile(channel->path() + "/" + album->uuid(), "in the way"));
+
+    world.library().downloadItems({{online->uuid(), {}}});
+    ASSERT_TRUE(world.waitForEmptyQueue());
+    EXPECT_EQ(album->photoCount(), 0) << "no entry for a picture that was never written";
+
+    // Once the folder can be made, the same download stores them.
+    QFile::remove(channel->path() + "/" + album->uuid());
+    world.library().downloadItems({{online->uuid(), {}}});
+    ASSERT_TRUE(world.waitForEmptyQueue());
+    EXPECT_EQ(album->photoCount(), 3);
+    for (const GXPLPhoto::Ptr& photo : album->photos())
+        EXPECT_TRUE(photo->hasFile());
+}
+
+TEST(GalleryStore, TheLoadingPlaceholderAndUnknownAlbumsAreNeverDownloaded)
+{
+    Quiet quiet;
+    GalleryWorld world;
+    auto source = ScriptedSource::shared();
+    source->setAlbum("A", "Album A", items("a", 1));
+    GXChannel::Ptr online = world.addOnlineChannel("Loading");
+    world.library().downloadItems(
+        {{online->uuid(), {GXChannel::loadingAlbum(), QStringLiteral("#LOADING#"), QStringLiteral("nope"), QStringLiteral("A")}},
+         {QStringLiteral("3F2A1B0C-0000-4000-8000-000000000000"), {}}});
+    ASSERT_TRUE(world.waitForEmptyQueue());
+    EXPECT_EQ(source->listedAlbumIDs(), (std::vector<QString>{"A"}));
+    EXPECT_EQ(world.library().channels().size(), 1u) << "an unknown online channel is skipped";
+    EXPECT_EQ(world.library().findChannelByUUID(online->uuid())->albums().size(), 1u);
+}
+
+TEST(GalleryStore, PauseStopsAfterTheItemInHandAndResumeGoesOnWithTheNext)
+{
+    Quiet quiet;
+    GalleryWorld world;
+    auto source = ScriptedSource::shared();
+    source->setAlbum("A", "Album A", items("a", 9));
+    GXChannel::Ptr online = world.addOnlineChannel("Pausing");
+    source->closeGate();
+    world.library().downloadItems({{online->uuid(), {}}});
+    ASSERT_TRUE(source->waitForContentCalls(1));
+    GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+    ASSERT_TRUE(channel);
+    const GXPLQueueItem::Ptr task = world.library().getQueueItemByPLChannel(channel);
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->status(), GXPLQueueItem::Downloading);
+
+    world.library().pauseQueueItemDownload(channel);
+    EXPECT_EQ(task->status(), GXPLQueueItem::PauseRequested);
+    source->openGate();
+    ASSERT_TRUE(waitUntil([&] { return task->status() == GXPLQueueItem::Paused; }));
+    const int done = task->photoCount();
+    EXPECT_GT(done, 0);
+    EXPECT_LT(done, 9);
+    EXPECT_EQ(world.library().numOfDownloadTask(), 1) << "a paused task stays in the queue";
+    const int calls = source->contentCalls();
+    EXPECT_EQ(channel->photoCount(), done);
+
+    world.library().pauseQueueItemDownload(channel); // resume
+    ASSERT_TRUE(world.waitForEmptyQueue());
+    EXPECT_EQ(channel->photoCount(), 9);
+    EXPECT_EQ(source->contentCalls(), calls + (9 - done)) << "each item is fetched once";
+    EXPECT_EQ(task->photoCount(), 9);
+    EXPECT_EQ(task->totalPhotos(), 9);
+}
+
+TEST(GalleryStore, StopRemovesAPausedTaskAtOnceAndARunningOneAfterItsItem)
+{
+    Quiet quiet;
+    GalleryWorld world;
+    auto source = ScriptedSource::shared();
+    source->setAlbum("A", "Album A", items("a", 30));
+    GXChannel::Ptr online = world.addOnlineChannel("Stopping");
+    source->closeGate();
+    world.library().downloadItems({{online->uuid(), {}}});
+    ASSERT_TRUE(source->waitForContentCalls(1));
+    GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+    const GXPLQueueItem::Ptr task = world.library().getQueueItemByPLChannel(channel);
+    ASSERT_TRUE(task);
+
+    world.library().stopQueueItemDownload(channel);
+    EXPECT_EQ(task->status(), GXPLQueueItem::StopRequested);
+    EXPECT_EQ(world.library().numOfDownloadTask(), 1);
+    source->openGate();
+    ASSERT_TRUE(world.waitForEmptyQueue());
+    EXPECT_EQ(channel->photoCount(), 0) << "answers that come after the stop are dropped";
+    EXPECT_TRUE(QDir(channel->albums().at(0)->path()).entryList({"*.jpg"}, QDir::Files).isEmpty());
+
+    // A paused task leaves at once.
+    source->closeGate();
+    world.library().downloadItems({{online->uuid(), {}}});
+    world.library().waitForPendingRequests();
+    const GXPLQueueItem::Ptr second = world.library().getQueueItemByPLChannel(channel);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(waitUntil([&] { return second->status() == GXPLQueueItem::Downloading; }));
+    world.library().pauseQueueItemDownload(channel);
+    source->openGate();
+    ASSERT_TRUE(waitUntil([&] { return second->status() == GXPLQueueItem::Paused; }));
+    world.library().stopQueueItemDownload(channel);
+    EXPECT_TRUE(world.library().isDownloadQueueEmpty());
+}
+
+TEST(GalleryStore, ANewRequestCancelsAPendingStop)
+{
+    Quiet quiet;
+    GalleryWorld world;
+    auto source = ScriptedSource::shared();
+    source->setAlbum("A", "Album A", items("a", 3));
+    source->setAlbum("B", "Album B", items("b", 2));
+    GXChannel::Ptr online = world.addOnlineChannel("Changing mind");
+    source->closeGate();
+    world.library().downloadItems({{online->uuid(), {QStringLiteral("A")}}});
+    ASSERT_TRUE(source->waitForContentCalls(1));
+    GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+    world.library().stopQueueItemDownload(channel);
+    world.library().downloadItems({{online->uuid(), {QStringLiteral("B")}}});
+    world.library().waitForPendingRequests();
+    EXPECT_EQ(world.library().getQueueItemByPLChannel(channel)->status(), GXPLQueueItem::Downloading);
+    source->openGate();
+    ASSERT_TRUE(world.waitForEmptyQueue());
+    ASSERT_EQ(channel->albums().size(), 2u);
+    EXPECT_EQ(channel->albums()[0]->photoCount(), 3);
+    EXPECT_EQ(channel->albums()[1]->photoCount(), 2);
+}
+
+TEST(GalleryStore, UpdateRefreshesHeldAlbumsOrPurgesWhenTheSourceAsks)
+{
+    Quiet quiet;
+    GalleryWorld world;
+    auto source = ScriptedSource::shared();
+    source->setAlbum("A", "Album A", items("a", 2));
+    source->setAlbum("B", "Album B", items("b", 2));
+    GXChannel::Ptr online = world.addOnlineChannel("Updating");
+    world.library().downloadItems({{online->uuid(), {QStringLiteral("A")}}});
+    ASSERT_TRUE(world.waitForEmptyQueue());
+    GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+    GXPLAlbum::Ptr album = channel->albums().at(0);
+    const QString oldFolder = album->path();
+
+    source->setAlbum("A", "Album A", items("a", 3));
+    world.library().updateChannels({channel});
+    world.library().waitForPendingRequests();
+    ASSERT_TRUE(world.waitForEmptyQueue());
+    ASSERT_EQ(channel->albums().size(), 1u) << "only albums the gallery has are refreshed";
+    EXPECT_EQ(channel->albums()[0], album);
+    EXPECT_EQ(album->photoCount(), 3);
+
+    source->setPurge(true);
+    world.library().updateChannels({channel});
+    EXPECT_FALSE(QFileInfo::exists(oldFolder)) << "the purge deletes the album folders at once";
+    world.library().waitForPendingRequests();
+    ASSERT_TRUE(world.waitForEmptyQueue());
+    const auto albums = channel->albums();
+    ASSERT_EQ(albums.size(), 2u) << "a purged channel downloads all albums again";
+    EXPECT_NE(albums[0], album);
+    EXPECT_EQ(albums[0]->photoCount(), 3);
+    EXPECT_EQ(albums[1]->photoCount(), 2);
+}
+
+TEST(GalleryStore, RemovingAChannelWhileItDownloadsLeavesNoFolderBehind)
+{
+    Quiet quiet;
+    GalleryWorld world;
+    auto source = ScriptedSource::shared();
+    source->setAlbum("A", "Album A", items("a", 20));
+    GXChannel::Ptr online = world.addOnlineChannel("Removing");
+    source->closeGate();
+    world.library().downloadItems({{online->uuid(), {}}});
+    ASSERT_TRUE(source->waitForContentCalls(1));
+    GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+    const QString folder = channel->path();
+
+    world.library().removeChannel(channel);
+    EXPECT_TRUE(world.library().channels().empty());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    source->openGate();
+    ASSERT_TRUE(world.waitForEmptyQueue());
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the downloader wrote nothing into the removed channel";
+    EXPECT_EQ(pw::test::readFile(world.galleryFolder() + "/channels.xml"),
+              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<channels/>"));
+}
+
+TEST(GalleryStore, RemovingAnAlbumOrPhotoRewritesItsIndex)
+{
+    Quiet quiet;
+    GalleryWorld world;
+    auto source = ScriptedSource::shared();
+    source->setAlbum("A", "Album A", items("a", 2));
+    source->setAlbum("B", "Album B", items("b", 1));
+    GXChannel::Ptr online = world.addOnlineChannel("Pruning");
+    world.library().downloadItems({{online->uuid(), {}}});
+    ASSERT_TRUE(world.waitForEmptyQueue());
+    GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+    GXPLAlbum::Ptr a = channel->albums().at(0);
+    GXPLPhoto::Ptr photo = a->photos().at(0);
+    const QString file = photo->path();
+
+    const int before = world.notifications("PhotoLibraryModified");
+    world.library().removePhoto(photo);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(pids(a), QStringList{"a-1"});
+    EXPECT_FALSE(pw::test::readFile(a->path() + "/photos.xml").contains("a-0"));
+
+    GXPLAlbum::Ptr b = channel->albums().at(1);
+    const QString bFolder = b->path();
+    world.library().removeAlbum(b);
+    EXPECT_FALSE(QFileInfo::exists(bFolder));
+    EXPECT_EQ(channel->albums().size(), 1u);
+    EXPECT_FALSE(pw::test::readFile(channel->path() + "/albums.xml").contains("\"B\""));
+    EXPECT_EQ(world.notifications("PhotoLibraryModified"), before + 2);
+}
+
+TEST(GalleryStore, TheDefaultFolderIsInTheDocumentsFolder)
+{
+    pw::test::ScopedHome home;
+    pw::test::TempDir seeds;
+    GXConfigurationManager config(home.dataFolder(), seeds.path());
+    GXChannelManager channels(home.dataFolder());
+    pw::NotificationCenter center;
+    GXPhotoLibraryManager::Environment env;
+    env.configuration = &config;
+    env.channelManager = &channels;
+    env.notificationCenter = &center;
+    auto library = GXPhotoLibraryManager::create(env);
+    EXPECT_EQ(library->photoLibraryPath(), pw::paths::documentsFolder() + "/Pellwick MyGallery");
+    library->setPhotoLibraryPath(home.root() + "/Moved");
+    EXPECT_EQ(config.getValueForKey("MyGalleryLocation", "Generic"), pw::Value(home.root() + "/Moved"));
+}
