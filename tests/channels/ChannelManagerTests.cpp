@@ -1,14 +1,13 @@
 #include "channels/GXChannelManager.h"
 
+#include "ChannelsTestSupport.h"
 #include "FakeSource.h"
-#include "gxaddon/GXLog.h"
 #include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,20 +16,14 @@
 #include <mutex>
 #include <thread>
 
+using channelstest::asideFiles;
+using channelstest::LogCapture;
+using channelstest::seedFolder;
 using pw::test::readFile;
 using pw::test::ScopedHome;
 using pw::test::writeFile;
 
 namespace {
-
-// The default files the build wrote next to the program.
-QString seedFolder()
-{
-    QString out = pw::test::buildOutputDir();
-    if (out.isEmpty()) // tests run from <build>/tests/bin
-        out = QCoreApplication::applicationDirPath() + QStringLiteral("/../../out");
-    return QDir::cleanPath(out + QStringLiteral("/share/pellwick"));
-}
 
 QString allChannelsTitle()
 {
@@ -52,36 +45,6 @@ QStringList titlesOf(const GXPlaylist::Channels& channels)
         out.append(channel->title());
     return out;
 }
-
-QStringList asideFiles(const QString& folder, const QString& name)
-{
-    QStringList found;
-    for (const QString& entry : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-        if (entry.startsWith(name) && entry != name)
-            found.append(entry);
-    return found;
-}
-
-struct LogCapture {
-    LogCapture()
-    {
-        GXLog::setSink([this](const QString& line) {
-            std::lock_guard lock(mutex);
-            lines.append(line);
-        });
-    }
-    ~LogCapture() { GXLog::setSink(nullptr); }
-    bool contains(const QString& text)
-    {
-        std::lock_guard lock(mutex);
-        for (const QString& line : lines)
-            if (line.contains(text))
-                return true;
-        return false;
-    }
-    std::mutex mutex;
-    QStringList lines;
-};
 
 // Records the names of the notices posted with a given object.
 struct NoticeLog {

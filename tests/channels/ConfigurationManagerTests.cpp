@@ -1,32 +1,25 @@
 #include "channels/GXConfigurationManager.h"
 
-#include "gxaddon/GXLog.h"
+#include "ChannelsTestSupport.h"
 #include "platform/NotificationCenter.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include <mutex>
 #include <thread>
 
+using channelstest::asideFiles;
+using channelstest::LogCapture;
+using channelstest::seedFolder;
 using pw::test::readFile;
 using pw::test::ScopedHome;
 using pw::test::writeFile;
 
 namespace {
-
-// The default files the build wrote next to the program.
-QString seedFolder()
-{
-    QString out = pw::test::buildOutputDir();
-    if (out.isEmpty()) // tests run from <build>/tests/bin
-        out = QCoreApplication::applicationDirPath() + QStringLiteral("/../../out");
-    return QDir::cleanPath(out + QStringLiteral("/share/pellwick"));
-}
 
 pw::Value fileContents(const QString& dataFolder)
 {
@@ -59,37 +52,6 @@ struct NoticeRecorder {
     std::vector<Notice> notices;
     pw::ObserverHandle handle;
 };
-
-// Captures log lines while it lives.
-struct LogCapture {
-    LogCapture()
-    {
-        GXLog::setSink([this](const QString& line) {
-            std::lock_guard lock(mutex);
-            lines.append(line);
-        });
-    }
-    ~LogCapture() { GXLog::setSink(nullptr); }
-    bool contains(const QString& text)
-    {
-        std::lock_guard lock(mutex);
-        for (const QString& line : lines)
-            if (line.contains(text))
-                return true;
-        return false;
-    }
-    std::mutex mutex;
-    QStringList lines;
-};
-
-QStringList asideFiles(const QString& folder, const QString& name)
-{
-    QStringList found;
-    for (const QString& entry : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-        if (entry.startsWith(name) && entry != name)
-            found.append(entry);
-    return found;
-}
 
 } // namespace
 
