@@ -886,66 +886,58 @@ GXTerminalContent::Ptr GXPlaybackManager::findRecent(const QString& contentID) c
     return nullptr;
 }
 
-void GXPlaybackManager::scheduleContentIDRequest(const QString& contentID,
-                                                 std::function<void(const GXTerminalContent::Ptr&)> act)
+void GXPlaybackManager::requestWithContentID(const QString& contentID, bool waitUntilScheduled,
+                                              std::function<void(const GXTerminalContent::Ptr&)> act)
 {
-    // Of several requests within 0.5 s only the last is carried out.
-    scheduleSlideShowTimer(kContentIDDelay, [this, contentID, act = std::move(act)] {
-        if (const auto slide = findRecent(contentID))
-            act(slide);
-    });
+    if (contentID == QLatin1String("#"))
+        return;
+    auto schedule = [this, contentID, act = std::move(act)] {
+        // Of several requests within 0.5 s only the last is carried out.
+        scheduleSlideShowTimer(kContentIDDelay, [this, contentID, act] {
+            if (const auto slide = findRecent(contentID))
+                act(slide);
+        });
+    };
+    if (waitUntilScheduled)
+        hopAndWait(std::move(schedule));
+    else
+        hop(std::move(schedule));
 }
 
 void GXPlaybackManager::nextWithContentID(const QString& contentID)
 {
-    if (contentID == QLatin1String("#"))
-        return;
-    hop([this, contentID] {
-        scheduleContentIDRequest(contentID, [this](const GXTerminalContent::Ptr& slide) {
-            replacePlayInfo(slide->playInfo());
-            next();
-        });
+    requestWithContentID(contentID, false, [this](const GXTerminalContent::Ptr& slide) {
+        replacePlayInfo(slide->playInfo());
+        next();
     });
 }
 
 void GXPlaybackManager::previousWithContentID(const QString& contentID)
 {
-    if (contentID == QLatin1String("#"))
-        return;
-    hop([this, contentID] {
-        scheduleContentIDRequest(contentID, [this](const GXTerminalContent::Ptr& slide) {
-            replacePlayInfo(slide->playInfo());
-            previous();
-        });
+    requestWithContentID(contentID, false, [this](const GXTerminalContent::Ptr& slide) {
+        replacePlayInfo(slide->playInfo());
+        previous();
     });
 }
 
 void GXPlaybackManager::reloadWithContentID(const QString& contentID)
 {
-    if (contentID == QLatin1String("#"))
-        return;
-    hop([this, contentID] {
-        scheduleContentIDRequest(contentID, [this, contentID](const GXTerminalContent::Ptr& slide) {
-            GXLOG("reloadWithContentID: %@\n", contentID);
-            replacePlayInfo(slide->playInfo());
-            setCurrentContent(slide);
-            reload();
-        });
+    requestWithContentID(contentID, false, [this, contentID](const GXTerminalContent::Ptr& slide) {
+        GXLOG("reloadWithContentID: %@\n", contentID);
+        replacePlayInfo(slide->playInfo());
+        setCurrentContent(slide);
+        reload();
     });
 }
 
 void GXPlaybackManager::changeModeWithContentID(const QString& contentID)
 {
-    if (contentID == QLatin1String("#"))
-        return;
-    hopAndWait([this, contentID] {
-        scheduleContentIDRequest(contentID, [this](const GXTerminalContent::Ptr& slide) {
-            // The composer ignores the mode for a source that draws its own slides,
-            // so there is no custom-layout test here.
-            storeSetting("ComposerMode", normalizedMode(renderMode() + 1), this, kConsolePlayer);
-            replacePlayInfo(slide->playInfo());
-            showContentAtCurrentIndex();
-        });
+    requestWithContentID(contentID, true, [this](const GXTerminalContent::Ptr& slide) {
+        // The composer ignores the mode for a source that draws its own slides,
+        // so there is no custom-layout test here.
+        storeSetting("ComposerMode", normalizedMode(renderMode() + 1), this, kConsolePlayer);
+        replacePlayInfo(slide->playInfo());
+        showContentAtCurrentIndex();
     });
 }
 
@@ -959,14 +951,12 @@ void GXPlaybackManager::rotateWithParameters(const pw::Dictionary& parameters)
     const pw::Value record(parameters);
     const QString contentID = record.stringForKey(QStringLiteral("contentID")).value_or(QString());
     const int degrees = int(record.integerForKey(QStringLiteral("angle")).value_or(0));
-    if (contentID.isNull() || contentID == QLatin1String("#"))
+    if (contentID.isNull())
         return;
-    hop([this, contentID, degrees] {
-        scheduleContentIDRequest(contentID, [this, degrees](const GXTerminalContent::Ptr& slide) {
-            replacePlayInfo(slide->playInfo());
-            setCurrentContent(slide);
-            rotate(degrees);
-        });
+    requestWithContentID(contentID, false, [this, degrees](const GXTerminalContent::Ptr& slide) {
+        replacePlayInfo(slide->playInfo());
+        setCurrentContent(slide);
+        rotate(degrees);
     });
 }
 

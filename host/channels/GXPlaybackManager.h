@@ -191,7 +191,10 @@ private:
     bool usesCustomLayout(const std::shared_ptr<GXChannel>& channel) const;
     std::shared_ptr<GXPictrove> findPictrove(const QString& uuid) const;
 
-    void scheduleContentIDRequest(const QString& contentID, std::function<void(const GXTerminalContent::Ptr&)> act);
+    // Hops (waiting until scheduled, or not) and carries out `act` on the recent
+    // slide of that content ID after the settle time; "#" asks for nothing.
+    void requestWithContentID(const QString& contentID, bool waitUntilScheduled,
+                              std::function<void(const GXTerminalContent::Ptr&)> act);
     GXTerminalContent::Ptr findRecent(const QString& contentID) const;
     void replacePlayInfo(const GXPlayInfo& info);
 
