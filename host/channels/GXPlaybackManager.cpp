@@ -32,6 +32,16 @@ int normalizedMode(int mode)
     return ((mode % 4) + 4) % 4;
 }
 
+// While the channel's albums are fetched again, albums() holds only the
+// "Loading" placeholder and the playing album cannot be found in it; an album
+// step waits for that fetch (the playing thread waits for album fetches anyway)
+// rather than leave the channel.
+void waitForAlbumFetch(const std::shared_ptr<GXChannel>& channel)
+{
+    if (channel && channel->isUpdating())
+        channel->loadAlbumsAndWaitUntilDone(true);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -725,6 +735,7 @@ void GXPlaybackManager::nextAlbumInChannel()
 {
     invalidateSlideShowTimer();
     const GXPlayInfo info = currentPlayInfo();
+    waitForAlbumFetch(info.channel);
     const auto place = locateAlbum(info.channel, info.album);
     if (!place) {
         scheduleUnheld(0.0, &GXPlaybackManager::nextChannel);
@@ -738,6 +749,7 @@ void GXPlaybackManager::previousAlbum()
 {
     invalidateSlideShowTimer();
     const GXPlayInfo info = currentPlayInfo();
+    waitForAlbumFetch(info.channel);
     const auto place = locateAlbum(info.channel, info.album);
     if (!place) {
         scheduleUnheld(0.0, &GXPlaybackManager::nextChannel);
@@ -752,6 +764,7 @@ void GXPlaybackManager::nextAlbum()
 {
     invalidateSlideShowTimer();
     const GXPlayInfo info = currentPlayInfo();
+    waitForAlbumFetch(info.channel);
     const auto place = locateAlbum(info.channel, info.album);
     if (!place) {
         if (state() != Playing)

@@ -57,6 +57,7 @@ void ScriptedSource::reset(std::shared_ptr<pw::Clock> clock)
     m_scripts.clear();
     m_answered.clear();
     m_listThrows = false;
+    m_albumDelay = 0;
     m_customLayout = false;
     m_fetchLog.clear();
     m_albumFetches = 0;
@@ -78,6 +79,12 @@ void ScriptedSource::setContentListThrows(bool throws)
 {
     std::lock_guard lock(m_lock);
     m_listThrows = throws;
+}
+
+void ScriptedSource::setAlbumDelay(double seconds)
+{
+    std::lock_guard lock(m_lock);
+    m_albumDelay = seconds;
 }
 
 void ScriptedSource::setCustomLayout(bool custom)
@@ -106,15 +113,23 @@ int ScriptedSource::albumFetches() const
 
 std::vector<GXAlbum::Ptr> ScriptedSource::retrieveAlbums(GXChannelInfo::Ptr, double)
 {
-    std::lock_guard lock(m_lock);
-    ++m_albumFetches;
     std::vector<GXAlbum::Ptr> albums;
-    for (const auto& [id, count] : m_albums) {
-        auto album = GXAlbum::album();
-        album->setAlbumID(id);
-        album->setTitle(id);
-        albums.push_back(album);
+    double delay;
+    std::shared_ptr<pw::Clock> clock;
+    {
+        std::lock_guard lock(m_lock);
+        ++m_albumFetches;
+        for (const auto& [id, count] : m_albums) {
+            auto album = GXAlbum::album();
+            album->setAlbumID(id);
+            album->setTitle(id);
+            albums.push_back(album);
+        }
+        delay = m_albumDelay;
+        clock = m_clock;
     }
+    if (delay > 0)
+        clock->sleepFor(pw::seconds(delay));
     return albums;
 }
 

@@ -37,6 +37,8 @@ public:
     void setAlbums(std::vector<std::pair<QString, int>> albums);
     void setContentScript(const QString& parameter, ContentScript script);
     void setContentListThrows(bool throws);
+    // Seconds of the source's clock that each album fetch takes.
+    void setAlbumDelay(double seconds);
     void setCustomLayout(bool custom);
 
     // Parameters asked for, in order; album fetches so far.
@@ -62,6 +64,7 @@ private:
     std::map<QString, ContentScript> m_scripts;
     std::map<QString, int> m_answered;
     bool m_listThrows = false;
+    double m_albumDelay = 0;
     bool m_customLayout = false;
     QStringList m_fetchLog;
     int m_albumFetches = 0;

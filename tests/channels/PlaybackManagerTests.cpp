@@ -377,6 +377,28 @@ TEST_F(PlaybackEngine, RefreshWhilePlayingKeepsThePlayingAlbum)
     EXPECT_EQ(e.currentChannel(), alpha);
 }
 
+TEST_F(PlaybackEngine, AlbumEndingWhileTheAlbumsAreFetchedAgainStaysInTheChannel)
+{
+    setSetting("SlideShowInterval", 40.0);
+    setSetting("RepeatMode", 2);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("X"), 1}, {QStringLiteral("Y"), 1}});
+    addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source A:X/0")), 10));
+
+    // Another part of the program fetches the albums again; the album ends while
+    // that fetch runs and only the "Loading" placeholder stands in the list.
+    clock->advance(33.0);
+    source(0).setAlbumDelay(20.0);
+    alpha->loadAlbumsAndWaitUntilDone(false);
+    ASSERT_TRUE(alpha->isUpdating());
+
+    ASSERT_TRUE(advanceUntil(slideCount(2), 60));
+    EXPECT_EQ(display->slideTitles().at(1), QStringLiteral("Source A:Y/0"));
+    EXPECT_EQ(e.currentChannel(), alpha);
+}
+
 TEST_F(PlaybackEngine, StartIndexBeyondTheAlbumGoesOnToTheNextAlbum)
 {
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 5}, {QStringLiteral("A2"), 2}});
