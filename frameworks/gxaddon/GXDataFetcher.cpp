@@ -1,5 +1,7 @@
 #include "gxaddon/GXDataFetcher.h"
 
+#include "platform/ClockWait.h"
+
 #include <QFile>
 
 GXDataFetcher::Ptr GXDataFetcher::dataFetcher(std::shared_ptr<pw::Clock> clock)
@@ -25,24 +27,20 @@ std::optional<QByteArray> GXDataFetcher::fetchDataSynchronously(const QUrl& url,
     // A time-out that is no usable span (infinite, NaN, centuries) waits as long as a year.
     constexpr double kLongest = 365.0 * 24 * 3600;
     const auto limit = pw::seconds(timeout < kLongest ? timeout : kLongest);
-    const bool realTime = m_clock.get() == pw::Clock::system().get();
     m_isFinished.store(false);
     fetchDataAsynchronously({url, referer});
-    while (!m_isFinished.load()) {
-        if (m_clock->now() - start >= limit) {
-            stopThread();
-            m_isFinished.store(true);
-            return std::nullopt;
-        }
-        if (realTime) {
-            // Wakes at once when the fetch ends; otherwise checks the time-out every 0.1 s.
-            std::unique_lock lock(m_mutex);
-            m_finished.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_isFinished.load(); });
-        } else {
-            m_clock->sleepFor(pw::seconds(0.1));
-        }
+    bool done = false;
+    {
+        std::unique_lock lock(m_mutex);
+        const auto waited = m_clock->now() - start;
+        done = pw::waitOnClock(*m_clock, m_finished, lock, [this] { return m_isFinished.load(); },
+                               limit > waited ? limit - waited : pw::Clock::Duration::zero());
     }
     stopThread();
+    if (!done) {
+        m_isFinished.store(true);
+        return std::nullopt;
+    }
     std::lock_guard lock(m_mutex);
     return m_receivedData;
 }

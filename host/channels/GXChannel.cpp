@@ -4,6 +4,7 @@
 #include "channels/GXPictroveManager.h"
 #include "gxaddon/GXLog.h"
 #include "pictrove/GXUUID.h"
+#include "platform/ClockWait.h"
 #include "platform/NotificationCenter.h"
 #include "platform/WorkerThread.h"
 
@@ -118,18 +119,10 @@ void GXChannel::loadAlbumsAndWaitUntilDone(bool wait)
 
 void GXChannel::waitForFetch(std::unique_lock<std::mutex>& lock, uint64_t target)
 {
-    // Polls every 0.1 s of the channel's clock, so that a test clock moves on
-    // while this thread waits; the system clock is woken at once by the fetch.
-    while (m_fetchesEnded < target) {
-        const std::shared_ptr<pw::Clock> clock = m_clock;
-        if (clock == pw::Clock::system()) {
-            m_fetchEnded.wait_for(lock, std::chrono::milliseconds(100));
-        } else {
-            lock.unlock();
-            clock->sleepFor(pw::seconds(0.1));
-            lock.lock();
-        }
-    }
+    // On a test clock the wait moves with that clock; the system clock is
+    // woken at once by the fetch.
+    const std::shared_ptr<pw::Clock> clock = m_clock;
+    pw::waitOnClock(*clock, m_fetchEnded, lock, [&] { return m_fetchesEnded >= target; });
 }
 
 void GXChannel::fetchAlbums(uint64_t fetch)
