@@ -155,14 +155,24 @@ bool GXConfigurationManager::loadConfiguration()
     }
 
     std::map<QString, pw::Dictionary> table;
+    bool skipped = false;
     for (const auto& [category, keys] : *categories) {
-        if (const pw::Dictionary* dictionary = keys.dictionary())
+        if (const pw::Dictionary* dictionary = keys.dictionary()) {
             table[category] = *dictionary;
-        else
+        } else {
             GXLOG("settings category %@ is not a dictionary; ignored", category);
+            skipped = true;
+        }
     }
     std::lock_guard lock(m_lock);
     m_configuration = std::move(table);
+    if (skipped) {
+        // The next save would drop what was skipped: keep the file as it was,
+        // and write the usable part in its place at once.
+        const QString aside = pw::moveAside(path);
+        GXLOG("settings file %@ kept as %@", path, aside);
+        saveLocked();
+    }
     return true;
 }
 

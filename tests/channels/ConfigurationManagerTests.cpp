@@ -274,6 +274,34 @@ TEST(ConfigurationManager, AnUnreadableSettingsFileIsSetAsideLoggedAndReplaced)
     }
 }
 
+TEST(ConfigurationManager, ACategoryThatIsNoDictionaryIsSkippedAndTheFileKeptAside)
+{
+    ScopedHome home;
+    const QString path = home.dataFolder() + QStringLiteral("/config.plist");
+    const QString uuid = QStringLiteral("0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9");
+    const QByteArray bytes = pw::toXMLPropertyList(pw::Value(pw::Dictionary{
+        {"Generic", pw::Dictionary{{"ApplicationUUID", uuid}, {"SmartZoomIn", 1}, {"DateTimeDisplay", false}}},
+        {"Solvane J8", pw::Array{pw::Value(3)}},
+    }));
+    ASSERT_TRUE(writeFile(path, bytes));
+    LogCapture log;
+
+    GXConfigurationManager configuration(home.dataFolder(), seedFolder());
+
+    // The good categories are kept and the identity with them; the file as it
+    // was is kept aside, since the next save no longer holds what was skipped.
+    EXPECT_EQ(configuration.getValueForKey(QStringLiteral("ApplicationUUID"), QStringLiteral("Generic")), pw::Value(uuid));
+    EXPECT_EQ(configuration.smartZoomInMode(), 1);
+    EXPECT_TRUE(configuration.getValueForKey(QStringLiteral("transition"), QStringLiteral("Solvane J8")).isNull());
+    const QStringList aside = asideFiles(home.dataFolder(), QStringLiteral("config.plist"));
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(home.dataFolder() + u'/' + aside.first()), bytes);
+    EXPECT_TRUE(log.contains(QStringLiteral("not a dictionary")));
+    const pw::Value root = fileContents(home.dataFolder());
+    EXPECT_EQ(root["Generic"]["ApplicationUUID"], pw::Value(uuid));
+    EXPECT_TRUE(root["Solvane J8"].isNull());
+}
+
 TEST(ConfigurationManager, AMissingSettingsFileIsNotSetAside)
 {
     ScopedHome home;
