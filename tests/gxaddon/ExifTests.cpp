@@ -1,6 +1,7 @@
 // The EXIF mapping: properties written into JPEG bytes read back with the
 // platform's key names and types; wrong types and broken data are left out.
 
+#include "EncodedImage.h"
 #include "gxaddon/GXImageExtend.h"
 
 #include "platform/Exif.h"
@@ -8,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
-#include <QImageWriter>
 #include <QtEndian>
 
 #include <cmath>
@@ -19,13 +18,7 @@ namespace {
 
 QByteArray plainJpeg(int w = 64, int h = 48)
 {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(qRgb(90, 120, 150));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(QImageWriter(&buffer, "jpeg").write(image));
-    return bytes;
+    return encodedImage(filledImage(w, h, qRgb(90, 120, 150)), "jpeg");
 }
 
 pw::Value cameraProperties()

@@ -1,6 +1,7 @@
 // The data fetcher and the image loaders against a loopback HTTP server that
 // the tests run on 127.0.0.1.
 
+#include "EncodedImage.h"
 #include "gxaddon/GXAddon.h"
 #include "gxaddon/GXDataFetcher.h"
 #include "gxaddon/GXImageExtend.h"
@@ -14,9 +15,7 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
-#include <QBuffer>
 #include <QImage>
-#include <QImageWriter>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -32,13 +31,7 @@ namespace {
 
 QByteArray pngBytes(int w, int h)
 {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(qRgb(10, 200, 30));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(QImageWriter(&buffer, "png").write(image));
-    return bytes;
+    return encodedImage(filledImage(w, h, qRgb(10, 200, 30)), "png");
 }
 
 // Time that passes only while the fetcher waits: each 0.1-s poll moves it on

@@ -2,6 +2,7 @@
 // fitting numbers, rotation, reflection, thumbnails, high-quality drawing and
 // the lazy image type's scaled decoding.
 
+#include "EncodedImage.h"
 #include "gxaddon/GXImageExtend.h"
 #include "gxaddon/GXImageGeometry.h"
 
@@ -10,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QPainter>
 #include <QUrl>
 
@@ -46,13 +45,7 @@ QImage fourColourImage(int w, int h)
 
 QByteArray encode(const QImage& image, const char* format, int quality = 95)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(quality);
-    EXPECT_TRUE(writer.write(image));
-    return bytes;
+    return encodedImage(image, format, quality);
 }
 
 bool near(QRgb a, QRgb b, int tolerance = 24)
