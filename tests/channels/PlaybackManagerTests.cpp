@@ -535,6 +535,69 @@ INSTANTIATE_TEST_SUITE_P(PlaybackEngine, ChannelTimer,
                          ::testing::Values(ChannelTimerCase{1, true}, ChannelTimerCase{2, false}),
                          [](const auto& info) { return "RepeatMode" + std::to_string(info.param.repeatMode); });
 
+TEST_F(PlaybackEngine, StopLeavesTheChannelTimerRunningAndItsSwitchPlays)
+{
+    setSetting("SlideShowInterval", 5.0);
+    setSetting("ChannelTimer", 30.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 100}});
+    auto beta = addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 100}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    clock->advance(10.0);
+    e.stop();
+    clock->advance(10.0);
+    EXPECT_EQ(e.state(), GXPlaybackManager::Stopped);
+    ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source B:B1/0")), 20));
+    EXPECT_EQ(e.currentChannel(), beta);
+    EXPECT_EQ(e.state(), GXPlaybackManager::Playing);
+}
+
+TEST_F(PlaybackEngine, ChannelTimerStartsWithRepeatAllWhilePausedAndWithPlayAfterANewLength)
+{
+    setSetting("SlideShowInterval", 5.0);
+    setSetting("RepeatMode", 2);
+    setSetting("ChannelTimer", 30.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 100}});
+    auto beta = addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 100}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    clock->advance(5.0);
+    e.pause();
+    clock->advance(0.5);
+    e.repeatAllChannels(); // paused, yet the channel's time starts
+    clock->advance(29.0);
+    EXPECT_EQ(e.currentChannel(), alpha);
+    ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source B:B1/0")), 5));
+    EXPECT_EQ(e.state(), GXPlaybackManager::Playing);
+
+    e.pause();
+    clock->advance(0.5);
+    e.setChannelTimer(20.0); // stored; the timer waits for play
+    clock->advance(60.0);
+    EXPECT_EQ(e.currentChannel(), beta);
+    e.play();
+    clock->advance(19.0);
+    EXPECT_EQ(e.currentChannel(), beta);
+    clock->advance(2.0);
+    EXPECT_EQ(e.currentChannel(), alpha);
+}
+
+TEST_F(PlaybackEngine, PreviousChannelFromTheFirstPlaysTheLastAfterItsStartMessage)
+{
+    setSetting("SlideShowInterval", 500.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 1}});
+    auto beta = addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil(slideCount(1), 10));
+    e.switchToPreviousChannel();
+    ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source B:B1/0")), 10));
+    EXPECT_EQ(e.currentChannel(), beta);
+    const QStringList osd = display->osdLog();
+    ASSERT_TRUE(osd.contains(QStringLiteral("5:2/2 Beta")));
+    EXPECT_LT(osd.indexOf(QStringLiteral("16:2/2 Beta")), osd.indexOf(QStringLiteral("5:2/2 Beta")));
+}
+
 TEST_F(PlaybackEngine, PauseHoldsTheShowAndResumeShowsTheNextSlideAfterTwoSeconds)
 {
     setSetting("SlideShowInterval", 5.0);
