@@ -659,6 +659,77 @@ int optionsFor(XmlDocument::Mode mode)
     return options;
 }
 
+bool isNameStart(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+}
+
+bool isNameChar(unsigned char c)
+{
+    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// Whether the "&" at `p` starts a well-formed reference: "&name;", "&#123;" or "&#x1F;".
+bool startsReference(const char* p, const char* end)
+{
+    const char* q = p + 1;
+    if (q < end && *q == '#') {
+        ++q;
+        const bool hex = q < end && *q == 'x';
+        if (hex)
+            ++q;
+        auto isDigit = [hex](char c) {
+            return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+        };
+        const char* digits = q;
+        while (q < end && isDigit(*q))
+            ++q;
+        return q > digits && q < end && *q == ';';
+    }
+    if (q >= end || !isNameStart(static_cast<unsigned char>(*q)))
+        return false;
+    while (q < end && isNameChar(static_cast<unsigned char>(*q)))
+        ++q;
+    return q < end && *q == ';';
+}
+
+// The tidy repair of an "&" that starts no reference ("Fish & Chips", a query
+// string "?a=1&b=2"): it stands for itself. The parser's own recovery would drop
+// it with the name after it. CDATA sections are character data already and stay
+// as they are. Only for encodings in which "&" is the byte 0x26 (not UTF-16/32).
+QByteArray escapeStrayAmpersands(const QByteArray& bytes)
+{
+    if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0' || bytes.startsWith("\xFE\xFF")
+                              || bytes.startsWith("\xFF\xFE")))
+        return bytes;
+    const char* begin = bytes.constData();
+    const char* end = begin + bytes.size();
+    QByteArray out;
+    bool repaired = false;
+    const char* copied = begin;
+    for (const char* p = begin; p < end; ++p) {
+        if (*p == '<' && end - p >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0) {
+            const char* close = static_cast<const char*>(memmem(p + 9, size_t(end - p - 9), "]]>", 3));
+            if (!close)
+                break;
+            p = close + 2;
+            continue;
+        }
+        if (*p != '&' || startsReference(p, end))
+            continue;
+        if (!repaired)
+            out.reserve(bytes.size() + 64);
+        repaired = true;
+        out.append(copied, p - copied);
+        out.append("&amp;");
+        copied = p + 1;
+    }
+    if (!repaired)
+        return bytes;
+    out.append(copied, end - copied);
+    return out;
+}
+
 QString reason(const ErrorLog& log, const char* fallback)
 {
     return log.first.isEmpty() ? QString::fromLatin1(fallback) : log.first;
@@ -773,12 +844,17 @@ std::unique_ptr<XmlDocument> XmlDocument::parse(const QByteArray& bytes, Mode mo
         reasonText = QStringLiteral("document too large");
     } else {
         initialiseLibxml();
+        const QByteArray input = mode == Mode::Tidy ? escapeStrayAmpersands(bytes) : bytes;
         // Most documents go straight from the parser's events into our tree; one
         // with a DOCTYPE goes through libxml2's tree, which resolves its entities.
         bool sawDoctype = false;
-        document = parseStreaming(bytes, mode, &reasonText, &sawDoctype);
-        if (sawDoctype)
-            document = parseThroughTree(bytes, mode, &reasonText);
+        if (input.size() > INT_MAX) {
+            reasonText = QStringLiteral("document too large");
+        } else {
+            document = parseStreaming(input, mode, &reasonText, &sawDoctype);
+            if (sawDoctype)
+                document = parseThroughTree(input, mode, &reasonText);
+        }
     }
     if (error)
         *error = reasonText;

@@ -183,9 +183,10 @@ TEST(GXRSSFeed, BrokenFeedIsRepairedByTheTolerantParse)
     ASSERT_TRUE(feed);
     ASSERT_EQ(feed->entries().size(), 1);
     auto channel = feed->entries().first();
-    EXPECT_TRUE(channel->title().startsWith("Fish"));
+    EXPECT_EQ(channel->title(), "Fish & Chips");
     ASSERT_FALSE(channel->entries().isEmpty());
     EXPECT_EQ(channel->entries().first()->title(), "one");
+    EXPECT_EQ(channel->entries().first()->link(), QUrl("http://x/1?a=1&b=2"));
 }
 
 TEST(GXRSSFeed, TextsAreKeptUntrimmedAndUnparsed)

@@ -105,6 +105,46 @@ TEST(XmlDocument, TidyModeRepairsWhatStrictModeRefuses)
     EXPECT_TRUE(channel->firstChildElement(u"item"));
 }
 
+TEST(XmlDocument, TidyModeKeepsAmpersandsThatStartNoReferenceAsText)
+{
+    struct Case {
+        const char* document;
+        const char* text;      // the root's string value
+        const char* attribute; // its "u", when it has one
+    };
+    const Case cases[] = {
+        {"<a>Fish & Chips</a>", "Fish & Chips", nullptr},
+        {"<a>AT&T</a>", "AT&T", nullptr},
+        {"<a>http://x/?a=1&b=2&c</a>", "http://x/?a=1&b=2&c", nullptr},
+        {"<a u=\"http://x/p.jpg?w=1&h=2\"/>", "", "http://x/p.jpg?w=1&h=2"},
+        {"<a>&#zz; &# &#x; &</a>", "&#zz; &# &#x; &", nullptr},
+        // Well-formed references are still read as references...
+        {"<a>&amp;&lt;&#65;&#x42;&#X43</a>", "&<AB&#X43", nullptr},
+        // ...and character data is left alone.
+        {"<a><![CDATA[a &amp; b & c]]></a>", "a &amp; b & c", nullptr},
+        {"<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"E\">]><a>&e; & f</a>", "E & f", nullptr},
+    };
+    for (const Case& c : cases) {
+        auto doc = parse(c.document, Mode::Tidy);
+        ASSERT_TRUE(doc) << c.document;
+        EXPECT_EQ(doc->rootElement()->stringValue(), QString::fromUtf8(c.text)) << c.document;
+        if (c.attribute) {
+            const QString* u = doc->rootElement()->attribute(u"u");
+            ASSERT_TRUE(u) << c.document;
+            EXPECT_EQ(*u, QString::fromUtf8(c.attribute)) << c.document;
+        }
+    }
+    EXPECT_EQ(parse("<a>AT&T</a>", Mode::Strict), nullptr);
+
+    // A UTF-16 document is read as it is.
+    const QString text = QStringLiteral("<a>x &amp; y</a>");
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    auto doc = XmlDocument::parse(utf16, Mode::Tidy);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->rootElement()->stringValue(), QStringLiteral("x & y"));
+}
+
 TEST(XmlDocument, BytesThatAreNotXmlGiveNoDocument)
 {
     const QByteArray cases[] = {
