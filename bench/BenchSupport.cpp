@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 
 #include <cstdint>
@@ -49,6 +50,16 @@ QByteArray makePhotoJpeg(const pw::Value& exifProperties)
     if (exifProperties.isNull())
         return bytes;
     return pw::exif::writeProperties(bytes, exifProperties, kPhotoSize).value_or(bytes);
+}
+
+QImage decodeScaled(const QByteArray& jpeg, QSize scaledSize)
+{
+    QBuffer buffer;
+    buffer.setData(jpeg);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setScaledSize(scaledSize);
+    return reader.read();
 }
 
 double residentMegabytes()

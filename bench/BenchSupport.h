@@ -7,6 +7,7 @@
 #include "platform/Value.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 
 namespace pw::bench {
@@ -18,6 +19,10 @@ constexpr QSize kPhotoSize(6000, 4000);
 // (JPEG, quality 90) to a few megabytes as camera files do. Non-null EXIF
 // properties are written into the file.
 QByteArray makePhotoJpeg(const pw::Value& exifProperties = pw::Value());
+
+// The JPEG library's scaled decode of a picture at the given size (the floor
+// of any decode the benchmarks measure).
+QImage decodeScaled(const QByteArray& jpeg, QSize scaledSize);
 
 // The process's resident memory and its peak, in megabytes.
 double residentMegabytes();

@@ -20,9 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QBuffer>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -146,13 +144,8 @@ void BM_FloorFrameSlide(benchmark::State& state)
     const QByteArray& bytes = world().photo;
     const auto start = Clock::now();
     for (auto _ : state) {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "jpeg");
         // The smallest DCT scale that still covers the slide's band of the picture.
-        reader.setScaledSize(QSize(kStored.width() / 4, kStored.height() / 4));
-        const QImage small = reader.read();
+        const QImage small = pw::bench::decodeScaled(bytes, kStored / 4);
         // Smart cut to 5:3, then the fit.
         const int band = small.width() * kFrame.height() / kFrame.width();
         const QImage fitted = small.copy(0, (small.height() - band) / 2, small.width(), band)

@@ -11,9 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QBuffer>
 #include <QImage>
-#include <QImageReader>
 
 #include <chrono>
 #include <vector>
@@ -54,12 +52,7 @@ void BM_FloorScaledDecodeAndFit(benchmark::State& state)
 {
     const QByteArray& bytes = photo();
     for (auto _ : state) {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "jpeg");
-        reader.setScaledSize(QSize(kStored.width() / 8, kStored.height() / 8));
-        const QImage small = reader.read();
+        const QImage small = pw::bench::decodeScaled(bytes, kStored / 8);
         const QImage upright = pw::Image::orientedPixels(small, 6);
         QImage fitted = upright.scaled(QSize(320, 480), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         benchmark::DoNotOptimize(fitted.constBits());
@@ -96,12 +89,7 @@ void BM_RatiosToFloorAndFullDecode(benchmark::State& state)
         benchmark::DoNotOptimize(GXImageExtend::adjustImageSizeByReferenceSize(*upright, kSlide, true, true).constBits());
     };
     auto floor = [&] {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "jpeg");
-        reader.setScaledSize(QSize(kStored.width() / 8, kStored.height() / 8));
-        const QImage upright = pw::Image::orientedPixels(reader.read(), 6);
+        const QImage upright = pw::Image::orientedPixels(pw::bench::decodeScaled(bytes, kStored / 8), 6);
         benchmark::DoNotOptimize(upright.scaled(QSize(320, 480), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).constBits());
     };
     auto full = [&] {
