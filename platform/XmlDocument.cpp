@@ -693,11 +693,19 @@ bool startsReference(const char* p, const char* end)
     return q < end && *q == ';';
 }
 
+// Whether the "<" at `p` can start markup: a tag, an end tag, "<!" or "<?".
+bool startsMarkup(const char* p, const char* end)
+{
+    const char* q = p + 1;
+    return q < end && (isNameStart(static_cast<unsigned char>(*q)) || *q == '/' || *q == '!' || *q == '?');
+}
+
 // The tidy repair of an "&" that starts no reference ("Fish & Chips", a query
-// string "?a=1&b=2"): it stands for itself. The parser's own recovery would drop
-// it with the name after it. CDATA sections are character data already and stay
-// as they are. Only for encodings in which "&" is the byte 0x26 (not UTF-16/32).
-QByteArray escapeStrayAmpersands(const QByteArray& bytes)
+// string "?a=1&b=2") and of a "<" that starts no markup ("1 < 2"): each stands
+// for itself. The parser's own recovery would drop the "&" with the name after
+// it, and the "<". CDATA sections are character data already and stay as they
+// are. Only for encodings in which these are single bytes (not UTF-16/32).
+QByteArray escapeStrayMarkupCharacters(const QByteArray& bytes)
 {
     if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0' || bytes.startsWith("\xFE\xFF")
                               || bytes.startsWith("\xFF\xFE")))
@@ -715,13 +723,18 @@ QByteArray escapeStrayAmpersands(const QByteArray& bytes)
             p = close + 2;
             continue;
         }
-        if (*p != '&' || startsReference(p, end))
+        const char* replacement = nullptr;
+        if (*p == '&' && !startsReference(p, end))
+            replacement = "&amp;";
+        else if (*p == '<' && !startsMarkup(p, end))
+            replacement = "&lt;";
+        if (!replacement)
             continue;
         if (!repaired)
             out.reserve(bytes.size() + 64);
         repaired = true;
         out.append(copied, p - copied);
-        out.append("&amp;");
+        out.append(replacement);
         copied = p + 1;
     }
     if (!repaired)
@@ -844,7 +857,7 @@ std::unique_ptr<XmlDocument> XmlDocument::parse(const QByteArray& bytes, Mode mo
         reasonText = QStringLiteral("document too large");
     } else {
         initialiseLibxml();
-        const QByteArray input = mode == Mode::Tidy ? escapeStrayAmpersands(bytes) : bytes;
+        const QByteArray input = mode == Mode::Tidy ? escapeStrayMarkupCharacters(bytes) : bytes;
         // Most documents go straight from the parser's events into our tree; one
         // with a DOCTYPE goes through libxml2's tree, which resolves its entities.
         bool sawDoctype = false;

@@ -105,7 +105,7 @@ TEST(XmlDocument, TidyModeRepairsWhatStrictModeRefuses)
     EXPECT_TRUE(channel->firstChildElement(u"item"));
 }
 
-TEST(XmlDocument, TidyModeKeepsAmpersandsThatStartNoReferenceAsText)
+TEST(XmlDocument, TidyModeKeepsAmpersandsAndLessThanSignsThatStartNothingAsText)
 {
     struct Case {
         const char* document;
@@ -118,6 +118,7 @@ TEST(XmlDocument, TidyModeKeepsAmpersandsThatStartNoReferenceAsText)
         {"<a>http://x/?a=1&b=2&c</a>", "http://x/?a=1&b=2&c", nullptr},
         {"<a u=\"http://x/p.jpg?w=1&h=2\"/>", "", "http://x/p.jpg?w=1&h=2"},
         {"<a>&#zz; &# &#x; &</a>", "&#zz; &# &#x; &", nullptr},
+        {"<a>1 < 2, <3 and x<</a>", "1 < 2, <3 and x<", nullptr},
         // Well-formed references are still read as references...
         {"<a>&amp;&lt;&#65;&#x42;&#X43</a>", "&<AB&#X43", nullptr},
         // ...and character data is left alone.
