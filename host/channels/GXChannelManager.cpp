@@ -41,6 +41,24 @@ std::optional<QByteArray> readStoredFile(const QString& path, bool& readable)
     return file.readAll();
 }
 
+// The groups name their channels by UUID only, so without the channel file
+// they load empty and the next save writes them so: keep the playlist file as
+// it was next to the channel file set aside, under the same suffix, so that
+// both can be put back together.
+void keepGroupsBeside(const QString& channelAside, const QString& channelPath, const QString& playlistPath)
+{
+    if (channelAside.isEmpty() || !QFileInfo::exists(playlistPath))
+        return;
+    const QString copy = playlistPath + channelAside.mid(channelPath.size());
+    QFile file(playlistPath);
+    QString error;
+    if (!file.open(QIODevice::ReadOnly) || !pw::writeFileAtomically(copy, file.readAll(), &error))
+        GXLOG("cannot keep the playlist file %@ as %@: %@", playlistPath, copy,
+              error.isEmpty() ? file.errorString() : error);
+    else
+        GXLOG("playlist file %@ kept as %@", playlistPath, copy);
+}
+
 } // namespace
 
 GXChannelManager& GXChannelManager::defaultManager()
@@ -377,6 +395,7 @@ void GXChannelManager::loadFiles()
             const QString aside = pw::moveAside(channelPath);
             GXLOG("channel file %@ cannot be read (%@); moved aside to %@", channelPath,
                   readable ? error : QStringLiteral("unreadable"), aside);
+            keepGroupsBeside(aside, channelPath, pathForPlaylistDataFile());
         }
     }
     {

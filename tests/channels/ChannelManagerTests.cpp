@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -348,6 +349,32 @@ TEST_F(ChannelManager, AnUndecodableChannelFileIsSetAsideLoggedAndNotOverwritten
         EXPECT_EQ(readFile(scoped.dataFolder() + u'/' + aside.first()), bytes);
         EXPECT_TRUE(GXChannelManager::unarchiveChannels(readFile(file)));
     }
+}
+
+TEST_F(ChannelManager, TheGroupsAreKeptWithAChannelFileSetAside)
+{
+    {
+        GXChannelManager manager(home.dataFolder());
+        addGroup(manager, QStringLiteral("Trips"), {addNew(manager, QStringLiteral("A"))});
+    }
+    const QByteArray groups = readFile(playlistFile());
+    ASSERT_TRUE(writeFile(channelFile(), QByteArray("garbage, not an archive")));
+
+    // The groups name their channels by UUID only: without the channels they
+    // load empty, and the next save writes them so. The file as it was stays
+    // beside the channel file set aside, so both can be put back together.
+    GXChannelManager manager(home.dataFolder());
+    ASSERT_EQ(manager.normalPlaylists().size(), 1u);
+    EXPECT_TRUE(manager.normalPlaylists()[0]->channels().empty());
+    manager.addChannelByChannelInfo(fakeChannelInfo(QStringLiteral("New")));
+
+    const QStringList asideChannels = asideFiles(home.dataFolder(), QStringLiteral("channels.data"));
+    const QStringList asideGroups = asideFiles(home.dataFolder(), QStringLiteral("playlist.data"));
+    ASSERT_EQ(asideChannels.size(), 1);
+    ASSERT_EQ(asideGroups.size(), 1);
+    EXPECT_EQ(asideGroups.first().mid(int(std::strlen("playlist.data"))),
+              asideChannels.first().mid(int(std::strlen("channels.data"))));
+    EXPECT_EQ(readFile(home.dataFolder() + u'/' + asideGroups.first()), groups);
 }
 
 TEST_F(ChannelManager, AnUndecodablePlaylistFileIsSetAsideAndTheChannelsStay)
