@@ -1,0 +1,210 @@
+// Downloading a 500-photo channel into My Gallery: a fake source serves
+// 12-megapixel JPEGs from memory (a fresh copy of the bytes per item, as a
+// download would give), and the store's downloaders fit, encode and write
+// each one into a gallery in a temporary folder. The floor, measured in the
+// same run, is the picture work alone on three threads: decode-and-fit into
+// 1920×1920, encode with the properties written back, write atomically.
+// Reports photos per second of both and their ratio (target: at most 1.3).
+
+#include "channels/GXChannel.h"
+#include "channels/GXChannelManager.h"
+#include "channels/GXConfigurationManager.h"
+#include "channels/GXPictroveManager.h"
+#include "gallery/GXPLPhoto.h"
+#include "gallery/GXPhotoLibraryManager.h"
+#include "gxaddon/GXLog.h"
+#include "platform/AtomicFile.h"
+#include "platform/Exif.h"
+#include "platform/Image.h"
+#include "platform/NotificationCenter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kPhotos = 500;
+constexpr int kThreads = 3;
+constexpr QSize kStored(4000, 3000); // 12 megapixels
+constexpr const char* kSourceUUID = "6A1D2B3C-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
+
+// Camera-like: gradients with grain, so it encodes to a few megabytes.
+QByteArray makeTwelveMegapixelJpeg()
+{
+    QImage image(kStored, QImage::Format_RGB32);
+    uint32_t seed = 4242;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = int(seed >> 28);
+            line[x] = qRgb((x / 20 + grain) & 255, (y / 14 + grain) & 255, ((x + y) / 36 + (grain >> 1)) & 255);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.write(image);
+    const pw::Value properties = pw::Dictionary{
+        {"Orientation", 1},
+        {"{TIFF}", pw::Dictionary{{"Orientation", 1}, {"Model", "K-200"}}},
+        {"{Exif}", pw::Dictionary{{"ExposureTime", 0.004}, {"FNumber", 2.8}, {"DateTimeOriginal", "2008:07:14 10:20:30"}}},
+    };
+    return pw::exif::writeProperties(bytes, properties, kStored).value_or(bytes);
+}
+
+const QByteArray& photo()
+{
+    static const QByteArray bytes = makeTwelveMegapixelJpeg();
+    return bytes;
+}
+
+GXContent::Ptr contentFor(int index)
+{
+    GXContent::Ptr content = GXContent::content();
+    pw::Image::Ptr image = pw::Image::fromEncoded(QByteArray(photo().constData(), photo().size()));
+    content->setMainImage(image);
+    content->setExif(image ? image->properties() : pw::Value());
+    content->setTitle(QStringLiteral("photo %1").arg(index));
+    content->setUniqueID(QStringLiteral("photo-%1").arg(index));
+    return content;
+}
+
+class MemorySource : public GXPictrove {
+public:
+    void showSettings(GXChannelInfo::Ptr, GXSettingsDelegate*, GXSettingsDelegate::DidEndSelector) override {}
+    std::vector<GXAlbum::Ptr> retrieveAlbums(GXChannelInfo::Ptr, double) override
+    {
+        auto album = GXAlbum::album();
+        album->setAlbumID(QStringLiteral("all"));
+        album->setTitle(QStringLiteral("All"));
+        return {album};
+    }
+    pw::Array retrieveContentParameterList(GXChannelInfo::Ptr, GXAlbum::Ptr, double) override
+    {
+        pw::Array list;
+        for (int i = 0; i < kPhotos; ++i)
+            list.push_back(QString::number(i));
+        return list;
+    }
+    GXContent::Ptr retrieveContent(const pw::Value& parameter, double) override
+    {
+        return contentFor(parameter.string() ? parameter.string()->toInt() : 0);
+    }
+    QString pictroveName() const override { return QStringLiteral("Memory"); }
+    QString pictroveDescription() const override { return QString(); }
+    QString pictroveUUID() const override { return QString::fromLatin1(kSourceUUID); }
+};
+
+std::shared_ptr<MemorySource>& source()
+{
+    static std::shared_ptr<MemorySource> s = std::make_shared<MemorySource>();
+    return s;
+}
+
+// The picture work alone, on three threads.
+double floorSeconds(const QString& folder)
+{
+    std::atomic<int> next{0};
+    std::atomic<int> failures{0};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = next++; i < kPhotos; i = next++) {
+                const std::optional<QByteArray> jpeg = GXPLPhoto::jpegDataFromContent(contentFor(i));
+                if (!jpeg || !pw::writeFileAtomically(folder + QStringLiteral("/%1.jpg").arg(i), *jpeg))
+                    ++failures;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return failures.load() ? -1 : seconds;
+}
+
+double downloadSeconds(const QString& root, int itemsInParallel, int* stored)
+{
+    const QString data = root + QStringLiteral("/data");
+    const QString seeds = root + QStringLiteral("/seeds");
+    QDir().mkpath(seeds);
+    GXConfigurationManager config(data, seeds);
+    config.setValue(root + QStringLiteral("/Gallery"), QString::fromLatin1(GXPhotoLibraryManager::kLocationKey),
+                    QString::fromLatin1(GXPhotoLibraryManager::kCategory));
+    GXChannelManager channels(data);
+    pw::NotificationCenter center;
+    auto info = GXChannelInfo::channelInfo();
+    info->setTitle(QStringLiteral("Five hundred"));
+    info->setPictroveUUID(QString::fromLatin1(kSourceUUID));
+    GXChannel::Ptr online = channels.addChannelByChannelInfo(info);
+
+    GXPhotoLibraryManager::Environment env;
+    env.configuration = &config;
+    env.channelManager = &channels;
+    env.notificationCenter = &center;
+    env.findPictroveByUUID = [](const QString&) -> std::shared_ptr<GXPictrove> { return source(); };
+    env.itemsInParallel = itemsInParallel;
+    auto library = GXPhotoLibraryManager::create(env);
+
+    const auto start = std::chrono::steady_clock::now();
+    library->downloadItems({{online->uuid(), {}}});
+    library->waitForPendingRequests();
+    while (!library->isDownloadQueueEmpty())
+        QThread::msleep(5);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const GXPLChannel::Ptr channel = library->findChannelByUUID(online->uuid());
+    *stored = channel ? channel->photoCount() : 0;
+    return seconds;
+}
+
+void BM_GalleryDownload(benchmark::State& state)
+{
+    GXLog::setSink([](const QString&) {});
+    const int itemsInParallel = int(state.range(0));
+    photo(); // made before the clock starts
+    for (auto _ : state) {
+        QTemporaryDir floorDir;
+        QTemporaryDir galleryDir;
+        const double floor = floorSeconds(floorDir.path());
+        int stored = 0;
+        const double download = downloadSeconds(galleryDir.path(), itemsInParallel, &stored);
+        state.SetIterationTime(download);
+        state.counters["photos_per_s"] = kPhotos / download;
+        state.counters["floor_photos_per_s"] = floor > 0 ? kPhotos / floor : 0;
+        state.counters["ratio_to_floor"] = floor > 0 ? download / floor : 0;
+        state.counters["stored"] = stored;
+        state.counters["jpeg_MB"] = double(photo().size()) / (1024.0 * 1024.0);
+    }
+    GXLog::setSink(nullptr);
+}
+
+} // namespace
+
+// The argument is how many items of the album one task works on at once (3 is
+// the store's setting; 1 is one item after another).
+BENCHMARK(BM_GalleryDownload)->ArgName("items_in_parallel")->Arg(3)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    GXPictroveManager::registerBuiltInSource([] { return std::static_pointer_cast<GXPictrove>(source()); });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
