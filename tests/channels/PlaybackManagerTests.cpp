@@ -535,6 +535,26 @@ INSTANTIATE_TEST_SUITE_P(PlaybackEngine, ChannelTimer,
                          ::testing::Values(ChannelTimerCase{1, true}, ChannelTimerCase{2, false}),
                          [](const auto& info) { return "RepeatMode" + std::to_string(info.param.repeatMode); });
 
+TEST_F(PlaybackEngine, ChannelEndPastTheChannelTimeGoesOnToTheNextChannel)
+{
+    setSetting("SlideShowInterval", 4.0);
+    setSetting("ChannelTimer", 10.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 3}});
+    addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source A:A1/1")), 10));
+    const double start = now();
+    // Resuming starts the channel timer again from its full length, so the
+    // channel's end comes first; the time since the play start sends it on.
+    e.pause();
+    clock->advance(0.5);
+    e.play();
+    ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source B:B1/0")), 9.0));
+    EXPECT_LT(now() - start, 10.0);
+    EXPECT_EQ(display->slideTitles().count(QStringLiteral("Source A:A1/0")), 1);
+}
+
 TEST_F(PlaybackEngine, StopLeavesTheChannelTimerRunningAndItsSwitchPlays)
 {
     setSetting("SlideShowInterval", 5.0);
