@@ -170,8 +170,12 @@ bool GXConfigurationManager::loadConfiguration()
         // The next save would drop what was skipped: keep the file as it was,
         // and write the usable part in its place at once.
         const QString aside = pw::moveAside(path);
-        GXLOG("settings file %@ kept as %@", path, aside);
-        saveLocked();
+        if (aside.isEmpty()) {
+            GXLOG("cannot keep the settings file %@ aside", path);
+        } else {
+            GXLOG("settings file %@ kept as %@", path, aside);
+            saveLocked();
+        }
     }
     return true;
 }
