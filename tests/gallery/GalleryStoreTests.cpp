@@ -201,6 +201,31 @@ TEST(GalleryStore, PauseStopsAfterTheItemInHandAndResumeGoesOnWithTheNext)
     EXPECT_EQ(task->totalPhotos(), 9);
 }
 
+TEST(GalleryStore, APauseAskedForWhileAlbumsAreListedStillEndsPaused)
+{
+    // Between items the downloader lists new albums; a pause asked for then
+    // must not leave the task "pause requested" with nobody holding it.
+    Quiet quiet;
+    GalleryWorld world;
+    auto source = ScriptedSource::shared();
+    source->setAlbum("A", "Album A", items("a", 4));
+    GXChannel::Ptr online = world.addOnlineChannel("Listing");
+    source->closeListGate();
+    world.library().downloadItems({{online->uuid(), {}}});
+    ASSERT_TRUE(source->waitForListCalls(1));
+    GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+    const GXPLQueueItem::Ptr task = world.library().getQueueItemByPLChannel(channel);
+    ASSERT_TRUE(task);
+    world.library().pauseQueueItemDownload(channel);
+    source->openListGate();
+    ASSERT_TRUE(waitUntil([&] { return task->status() == GXPLQueueItem::Paused; }));
+    EXPECT_EQ(task->totalPhotos(), 4);
+
+    world.library().pauseQueueItemDownload(channel); // resume
+    ASSERT_TRUE(world.waitForEmptyQueue());
+    EXPECT_EQ(channel->photoCount(), 4);
+}
+
 TEST(GalleryStore, StopRemovesAPausedTaskAtOnceAndARunningOneAfterItsItem)
 {
     Quiet quiet;

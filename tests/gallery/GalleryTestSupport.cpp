@@ -68,6 +68,7 @@ void ScriptedSource::reset()
         std::lock_guard lock(m_lock);
         m_albums.clear();
         m_gateOpen = true;
+        m_listGateOpen = true;
         m_contentCalls = 0;
         m_listCalls = 0;
         m_listed.clear();
@@ -103,6 +104,27 @@ void ScriptedSource::openGate()
         m_gateOpen = true;
     }
     m_changed.notify_all();
+}
+
+void ScriptedSource::closeListGate()
+{
+    std::lock_guard lock(m_lock);
+    m_listGateOpen = false;
+}
+
+void ScriptedSource::openListGate()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_listGateOpen = true;
+    }
+    m_changed.notify_all();
+}
+
+bool ScriptedSource::waitForListCalls(int n)
+{
+    std::unique_lock lock(m_lock);
+    return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_listCalls >= n; });
 }
 
 bool ScriptedSource::waitForContentCalls(int n)
@@ -145,8 +167,10 @@ std::vector<GXAlbum::Ptr> ScriptedSource::retrieveAlbums(GXChannelInfo::Ptr, dou
 
 pw::Array ScriptedSource::retrieveContentParameterList(GXChannelInfo::Ptr, GXAlbum::Ptr ofAlbum, double)
 {
-    std::lock_guard lock(m_lock);
+    std::unique_lock lock(m_lock);
     ++m_listCalls;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return m_listGateOpen; });
     pw::Array parameters;
     if (!ofAlbum)
         return parameters;
@@ -236,6 +260,7 @@ GalleryWorld::GalleryWorld()
 GalleryWorld::~GalleryWorld()
 {
     ScriptedSource::shared()->openGate();
+    ScriptedSource::shared()->openListGate();
     m_library.reset();
     m_center.removeObserver(m_token);
 }

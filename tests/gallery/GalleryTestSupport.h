@@ -62,6 +62,10 @@ public:
     // While closed, retrieveContent waits before it answers (after counting).
     void closeGate();
     void openGate();
+    // While closed, retrieveContentParameterList waits (after counting).
+    void closeListGate();
+    void openListGate();
+    bool waitForListCalls(int n);
     // Waits until `n` content calls have begun.
     bool waitForContentCalls(int n);
     int contentCalls() const;
@@ -95,6 +99,7 @@ private:
     std::condition_variable m_changed;
     std::vector<Album> m_albums;
     bool m_gateOpen = true;
+    bool m_listGateOpen = true;
     int m_contentCalls = 0;
     int m_listCalls = 0;
     std::vector<QString> m_listed;
