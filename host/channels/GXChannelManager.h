@@ -88,7 +88,8 @@ public:
     // The channel file, then the playlist file. Failures are logged.
     bool savePlaylistDataToDisk();
     // Rebuilds every playlist from the two files. A file that cannot be decoded
-    // is moved aside (and logged) before it could be overwritten. Clear user
+    // is moved aside (and logged) before it could be overwritten; with the
+    // channel file, a copy of the playlist file is kept beside it. Clear user
     // secrets of older channels are then moved into the credential store by
     // their sources, and the channel file is saved when any moved.
     void loadPlaylistDataFromDisk();
