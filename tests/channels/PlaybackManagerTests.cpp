@@ -690,6 +690,42 @@ TEST_F(PlaybackEngine, RefreshReplaysTheChannelAndTellsOnlyOthersRequests)
     EXPECT_EQ(alpha->counter(), 3); // every start counts a play
 }
 
+TEST_F(PlaybackEngine, ReloadKeepsTheLastThreeSlidesFreeOfDuplicates)
+{
+    setSetting("SlideShowInterval", 500.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 3}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil(slideCount(1), 10));
+    const QString oldest = e.currentContent()->contentID();
+    for (int i = 2; i <= 3; ++i) {
+        e.next();
+        ASSERT_TRUE(advanceUntil(slideCount(i), 10));
+    }
+    e.reload();
+    e.reload();
+    clock->advance(0.5);
+    EXPECT_EQ(display->slideTitles().size(), 5);
+    EXPECT_EQ(e.urlOfContentWithContentID(oldest), QUrl(QStringLiteral("file:///slides/A1/0")));
+}
+
+TEST_F(PlaybackEngine, LayoutRequestByContentIDChangesTheModeEvenForSourceDrawnSlides)
+{
+    setSetting("SlideShowInterval", 500.0);
+    setSetting("ComposerMode", 3, "ConsolePlayer");
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 2}});
+    source(0).setCustomLayout(true);
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil(slideCount(1), 10));
+    ASSERT_TRUE(e.currentContent()->shouldUseCustomLayout());
+    e.changeModeWithContentID(e.currentContent()->contentID());
+    clock->advance(1.0);
+    EXPECT_EQ(e.renderMode(), 0);
+    EXPECT_TRUE(display->osd(GXTerminal::OPLayoutMode).empty());
+    EXPECT_EQ(display->slideTitles(), (QStringList{QStringLiteral("Source A:A1/0"), QStringLiteral("Source A:A1/0")}));
+}
+
 TEST_F(PlaybackEngine, RotationAndLayoutModeChangeTheShownSlide)
 {
     setSetting("SlideShowInterval", 500.0);
