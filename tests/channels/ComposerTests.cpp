@@ -259,6 +259,19 @@ TEST_F(ComposerTest, TheDateIsDrawnOnlyWhenShownAndKnown)
     EXPECT_EQ(composer(dated)->composedContentForResolution({800, 480}), undated);
 }
 
+TEST_F(ComposerTest, NoLayoutDrawsTheDateWhenItIsNotShown)
+{
+    auto dated = slide(solidImage({640, 480}, kRed));
+    dated->setDate(marchSeventh());
+    auto undated = slide(solidImage({640, 480}, kRed));
+    setting("DateTimeDisplay", "Generic", false);
+    for (const auto& layout : kLayouts) {
+        const QSize size = layout.name[0] == 'h' ? QSize(800, 480) : QSize(480, 800);
+        EXPECT_EQ((composer(dated).get()->*layout.layout)(size), (composer(undated).get()->*layout.layout)(size))
+            << layout.name;
+    }
+}
+
 TEST_F(ComposerTest, ModeOnePrintsChannelAndSourceAboveTheRuleAndPositionAtRight)
 {
     auto item = slide();
