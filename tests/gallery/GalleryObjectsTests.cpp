@@ -262,10 +262,13 @@ TEST(GalleryIndex, AFailedIndexWriteIsLoggedAndReported)
     QFile::remove(channel->path() + "/albums.xml"); // written by addAlbum
     QDir().mkpath(channel->path() + "/albums.xml");
     ASSERT_TRUE(QFileInfo(channel->path() + "/albums.xml").isDir());
+    QDir().mkpath(world.galleryFolder() + "/channels.xml");
     QuietLog log;
     EXPECT_FALSE(album->savePhotos());
     EXPECT_FALSE(channel->saveAlbums());
+    EXPECT_FALSE(world.library().saveChannels());
     const QString lines = log.all().join('\n');
+    EXPECT_TRUE(lines.contains("channels.xml")) << lines.toStdString();
     EXPECT_TRUE(lines.contains("photos.xml")) << lines.toStdString();
     EXPECT_TRUE(lines.contains("albums.xml")) << lines.toStdString();
 }

@@ -118,6 +118,30 @@ TEST(GalleryStore, ADownloadAgainSkipsHeldPhotosAndFetchesThoseWhoseFileIsMissin
     EXPECT_TRUE(photos[2]->hasFile()) << "a held photo whose file was missing is fetched again";
 }
 
+TEST(GalleryStore, ASecondRequestWhileRunningJoinsTheTaskAndAddsNoAlbumTwice)
+{
+    Quiet quiet;
+    GalleryWorld world;
+    auto source = ScriptedSource::shared();
+    source->setAlbum("A", "Album A", items("a", 5));
+    source->setAlbum("B", "Album B", items("b", 2));
+    GXChannel::Ptr online = world.addOnlineChannel("Twice");
+    source->closeGate();
+    world.library().downloadItems({{online->uuid(), {}}});
+    ASSERT_TRUE(source->waitForContentCalls(1));
+    world.library().downloadItems({{online->uuid(), {}}});
+    world.library().waitForPendingRequests();
+    EXPECT_EQ(world.library().numOfDownloadTask(), 1);
+    source->openGate();
+    ASSERT_TRUE(world.waitForEmptyQueue());
+    GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+    ASSERT_EQ(channel->albums().size(), 2u);
+    EXPECT_EQ(pids(channel->albums()[0]), (QStringList{"a-0", "a-1", "a-2", "a-3", "a-4"}));
+    EXPECT_EQ(channel->albums()[1]->photoCount(), 2);
+    EXPECT_EQ(source->listedAlbumIDs(), (std::vector<QString>{"A", "B", "A"}))
+        << "the album in hand is listed again, the waiting one is not";
+}
+
 TEST(GalleryStore, APhotoWhosePictureCannotBeWrittenIsNotAdded)
 {
     Quiet quiet;
