@@ -1,5 +1,6 @@
 #include "platform/XmlDocument.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -48,13 +49,30 @@ struct ParseState {
     ErrorLog log;
     XmlStreamBuilder* builder = nullptr;
     bool sawDoctype = false;
+    // The local name of an end tag that does not close the innermost open
+    // element: the parser reports it just before it calls the end handler.
+    QByteArray mismatchedEndTag;
+    bool endTagMismatched = false;
 };
+
+// The local part of a name as libxml2 keeps it ("content" of a declared
+// "media:content"; an undeclared prefix stays in the name itself).
+const char* localPart(const xmlChar* name)
+{
+    const char* text = reinterpret_cast<const char*>(name);
+    const char* colon = std::strrchr(text, ':');
+    return colon ? colon + 1 : text;
+}
 
 // Parser errors arrive with the parser context as user data.
 void collectError(void* userData, xmlErrorPtr error)
 {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
     auto* state = ctxt ? static_cast<ParseState*>(ctxt->_private) : nullptr;
+    if (state && error && error->code == XML_ERR_TAG_NAME_MISMATCH) {
+        state->endTagMismatched = true;
+        state->mismatchedEndTag = error->str2 ? QByteArray(localPart(BAD_CAST error->str2)) : QByteArray();
+    }
     ErrorLog* log = state ? &state->log : nullptr;
     if (!log || !error || error->level == XML_ERR_WARNING)
         return;
@@ -367,16 +385,40 @@ public:
         if (m_open.size() <= m_depth)
             m_open.emplace_back();
         m_open[m_depth].element = element;
+        m_open[m_depth].localname = localname;
+        m_open[m_depth].prefix = prefix;
         m_open[m_depth].children.clear();
         ++m_depth;
     }
 
-    void endElement()
+    // An end tag closes the innermost open element it names (libxml2 hands
+    // over the names it interned for the start tag). A mismatched one, which the
+    // parser would take for the innermost element, closes every element up to
+    // the one it names, or nothing when it names none; the root stays open
+    // until the end, so nothing after a stray end tag is lost.
+    void endElement(const xmlChar* localname, const xmlChar* prefix, ParseState& state)
     {
+        const bool mismatched = std::exchange(state.endTagMismatched, false);
         if (m_depth == 0)
             return;
+        size_t match = m_depth;
+        for (size_t i = m_depth; i-- > 0;) {
+            const Open& open = m_open[i];
+            const bool same = mismatched
+                ? std::strcmp(localPart(open.localname), state.mismatchedEndTag.constData()) == 0
+                : open.localname == localname && open.prefix == prefix;
+            if (same) {
+                match = i;
+                break;
+            }
+        }
+        if (match == m_depth)
+            return;
+        if (mismatched && match == 0)
+            match = 1;
         flushText();
-        close(m_open[--m_depth]);
+        while (m_depth > match)
+            close(m_open[--m_depth]);
     }
 
     void characters(const xmlChar* text, int length)
@@ -402,6 +444,8 @@ public:
 private:
     struct Open {
         XmlElement* element = nullptr;
+        const xmlChar* localname = nullptr; // the parser's interned names of the start tag
+        const xmlChar* prefix = nullptr;
         std::vector<XmlNodePtr> children; // kept between uses for its capacity
     };
 
@@ -605,10 +649,53 @@ void onStartElement(void* context, const xmlChar* localname, const xmlChar* pref
         builder->startElement(localname, prefix, attributeCount, attributes);
 }
 
-void onEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+void onEndElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar*)
 {
-    if (XmlStreamBuilder* builder = builderOf(context))
-        builder->endElement();
+    auto* state = static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+    if (state && state->builder)
+        state->builder->endElement(localname, prefix, *state);
+}
+
+// Whether a node of libxml2's tree has the name of an end tag. The tree keeps
+// an undeclared prefix in the node's name ("media:content"), while the parser
+// reports it apart.
+bool hasName(const xmlNode* n, const xmlChar* localname, const xmlChar* prefix)
+{
+    const xmlChar* nodePrefix = n->ns ? n->ns->prefix : nullptr;
+    if (xmlStrEqual(n->name, localname) && xmlStrEqual(nodePrefix, prefix))
+        return true;
+    if (nodePrefix || !prefix)
+        return false;
+    const int length = xmlStrlen(prefix);
+    return xmlStrncmp(n->name, prefix, length) == 0 && n->name[length] == ':'
+        && xmlStrEqual(n->name + length + 1, localname);
+}
+
+// The same rules for libxml2's own tree, whose open elements may no longer be
+// the parser's after a repair.
+void onTreeEndElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    auto* state = static_cast<ParseState*>(ctxt->_private);
+    const bool mismatched = state && std::exchange(state->endTagMismatched, false);
+    int closing = 0;
+    bool found = false;
+    for (const xmlNode* n = ctxt->node; n && n->type == XML_ELEMENT_NODE; n = n->parent) {
+        const bool isRoot = !n->parent || n->parent->type != XML_ELEMENT_NODE;
+        const bool same = mismatched
+            ? std::strcmp(localPart(n->name), state->mismatchedEndTag.constData()) == 0
+            : hasName(n, localname, prefix);
+        if (same) {
+            found = true;
+            closing += mismatched && isRoot ? 0 : 1;
+            break;
+        }
+        if (isRoot)
+            break;
+        ++closing;
+    }
+    for (int i = 0; found && i < closing; ++i)
+        xmlSAX2EndElementNs(context, localname, prefix, uri);
 }
 
 void onCharacters(void* context, const xmlChar* text, int length)
@@ -810,6 +897,7 @@ std::unique_ptr<XmlDocument> XmlDocument::parseThroughTree(const QByteArray& byt
         *error = QStringLiteral("out of memory");
         return nullptr;
     }
+    ctxt->sax->endElementNs = onTreeEndElement;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()), nullptr, nullptr, optionsFor(mode));
     const bool wellFormed = ctxt->wellFormed != 0;
     xmlFreeParserCtxt(ctxt);

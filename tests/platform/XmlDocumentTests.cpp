@@ -146,6 +146,36 @@ TEST(XmlDocument, TidyModeKeepsAmpersandsAndLessThanSignsThatStartNothingAsText)
     EXPECT_EQ(doc->rootElement()->stringValue(), QStringLiteral("x & y"));
 }
 
+TEST(XmlDocument, TidyModeClosesEveryElementUpToTheOneAnEndTagNames)
+{
+    struct Case {
+        const char* document;
+        const char* tree;
+    };
+    const Case cases[] = {
+        // Markup left unescaped in a description must not swallow the rest of the feed.
+        {"<rss><channel><item><description>a<br>b</description><link>http://x/1</link></item>"
+         "<item><title>two</title></item></channel></rss>",
+         "<rss><channel><item><description>a<br>b</br></description><link>http://x/1</link></item>"
+         "<item><title>two</title></item></channel></rss>"},
+        {"<rss><channel><item><title>one</item><item><title>two</title></item></channel></rss>",
+         "<rss><channel><item><title>one</title></item><item><title>two</title></item></channel></rss>"},
+        {"<r><m:a><b>x</m:a><c/></r>", "<r><m:a><b>x</b></m:a><c/></r>"},
+        // An end tag that names nothing open closes nothing...
+        {"<a><b>x</c>y</b></a>", "<a><b>xy</b></a>"},
+        {"<r><i><t></i></i>x</r>", "<r><i><t/></i>x</r>"},
+        // ...and one that names the root inside it keeps the root open.
+        {"<r><a></r>x<b/></r>", "<r><a/>x<b/></r>"},
+    };
+    for (const Case& c : cases) {
+        for (const QByteArray& prefix : {QByteArray(), QByteArray("<!DOCTYPE r>")}) {
+            auto doc = XmlDocument::parse(prefix + c.document, Mode::Tidy);
+            ASSERT_TRUE(doc) << c.document;
+            EXPECT_EQ(doc->rootElement()->toXml().toStdString(), c.tree) << prefix.constData() << c.document;
+        }
+    }
+}
+
 TEST(XmlDocument, BytesThatAreNotXmlGiveNoDocument)
 {
     const QByteArray cases[] = {
