@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 namespace pw {
 
@@ -714,7 +715,8 @@ void onDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
     xmlStopParser(ctxt);
 }
 
-// Unresolvable references (an undeclared "&nbsp;" in a tidy parse) leave nothing.
+// A reference the parser cannot resolve leaves nothing (a tidy parse has kept
+// undeclared names as text beforehand).
 void onReference(void*, const xmlChar*) {}
 
 struct Outcome {
@@ -756,8 +758,10 @@ bool isNameChar(unsigned char c)
     return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-// Whether the "&" at `p` starts a well-formed reference: "&name;", "&#123;" or "&#x1F;".
-bool startsReference(const char* p, const char* end)
+// Whether the "&" at `p` starts a reference the parser can resolve: "&#123;",
+// "&#x1F;", one of XML's five names, or with `anyName` (a document that
+// declares entities of its own) any "&name;".
+bool startsReference(const char* p, const char* end, bool anyName)
 {
     const char* q = p + 1;
     if (q < end && *q == '#') {
@@ -775,9 +779,15 @@ bool startsReference(const char* p, const char* end)
     }
     if (q >= end || !isNameStart(static_cast<unsigned char>(*q)))
         return false;
+    const char* name = q;
     while (q < end && isNameChar(static_cast<unsigned char>(*q)))
         ++q;
-    return q < end && *q == ';';
+    if (q >= end || *q != ';')
+        return false;
+    if (anyName)
+        return true;
+    const std::string_view written(name, size_t(q - name));
+    return written == "amp" || written == "lt" || written == "gt" || written == "quot" || written == "apos";
 }
 
 // Whether the "<" at `p` can start markup: a tag, an end tag, "<!" or "<?".
@@ -788,10 +798,12 @@ bool startsMarkup(const char* p, const char* end)
 }
 
 // The tidy repair of an "&" that starts no reference ("Fish & Chips", a query
-// string "?a=1&b=2") and of a "<" that starts no markup ("1 < 2"): each stands
-// for itself. The parser's own recovery would drop the "&" with the name after
-// it, and the "<". CDATA sections are character data already and stay as they
-// are. Only for encodings in which these are single bytes (not UTF-16/32).
+// string "?a=1&b=2", an HTML name such as "&eacute;" that nothing declares) and
+// of a "<" that starts no markup ("1 < 2"): each stands for itself, so that the
+// text keeps what was written (a feed's HTML text is decoded later). The
+// parser's own recovery would drop the "&" with the name after it, and the "<".
+// CDATA sections are character data already and stay as they are. Only for
+// encodings in which these are single bytes (not UTF-16/32).
 QByteArray escapeStrayMarkupCharacters(const QByteArray& bytes)
 {
     if (bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0' || bytes.startsWith("\xFE\xFF")
@@ -799,6 +811,9 @@ QByteArray escapeStrayMarkupCharacters(const QByteArray& bytes)
         return bytes;
     const char* begin = bytes.constData();
     const char* end = begin + bytes.size();
+    // Entities of an external DTD are never loaded; only those declared inside
+    // the document can be resolved.
+    const bool declaresEntities = memmem(begin, size_t(bytes.size()), "<!ENTITY", 8) != nullptr;
     QByteArray out;
     bool repaired = false;
     const char* copied = begin;
@@ -811,7 +826,7 @@ QByteArray escapeStrayMarkupCharacters(const QByteArray& bytes)
             continue;
         }
         const char* replacement = nullptr;
-        if (*p == '&' && !startsReference(p, end))
+        if (*p == '&' && !startsReference(p, end, declaresEntities))
             replacement = "&amp;";
         else if (*p == '<' && !startsMarkup(p, end))
             replacement = "&lt;";

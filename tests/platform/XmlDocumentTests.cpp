@@ -105,7 +105,7 @@ TEST(XmlDocument, TidyModeRepairsWhatStrictModeRefuses)
     EXPECT_TRUE(channel->firstChildElement(u"item"));
 }
 
-TEST(XmlDocument, TidyModeKeepsAmpersandsAndLessThanSignsThatStartNothingAsText)
+TEST(XmlDocument, TidyModeKeepsAmpersandsAndLessThanSignsThatStartNothingItCanReadAsText)
 {
     struct Case {
         const char* document;
@@ -119,11 +119,14 @@ TEST(XmlDocument, TidyModeKeepsAmpersandsAndLessThanSignsThatStartNothingAsText)
         {"<a u=\"http://x/p.jpg?w=1&h=2\"/>", "", "http://x/p.jpg?w=1&h=2"},
         {"<a>&#zz; &# &#x; &</a>", "&#zz; &# &#x; &", nullptr},
         {"<a>1 < 2, <3 and x<</a>", "1 < 2, <3 and x<", nullptr},
+        // An HTML name that nothing declares stays as written, for HTML decoding later.
+        {"<a u=\"?c=&copy;\">caf&eacute; &nbsp;x</a>", "caf&eacute; &nbsp;x", "?c=&copy;"},
         // Well-formed references are still read as references...
         {"<a>&amp;&lt;&#65;&#x42;&#X43</a>", "&<AB&#X43", nullptr},
         // ...and character data is left alone.
         {"<a><![CDATA[a &amp; b & c]]></a>", "a &amp; b & c", nullptr},
         {"<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"E\">]><a>&e; & f</a>", "E & f", nullptr},
+        {"<!DOCTYPE a SYSTEM \"http://x/a.dtd\"><a>caf&eacute;</a>", "caf&eacute;", nullptr},
     };
     for (const Case& c : cases) {
         auto doc = parse(c.document, Mode::Tidy);
