@@ -3,6 +3,7 @@
 #include "platform/ClockWait.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 GXDataFetcher::Ptr GXDataFetcher::dataFetcher(std::shared_ptr<pw::Clock> clock)
 {
@@ -68,8 +69,12 @@ void GXDataFetcher::run(Request request)
     long status = 0;
     QUrl finalUrl = request.url;
     if (request.url.isLocalFile()) {
+        // Only a regular file: opening a fifo blocks until a writer comes, and no
+        // time-out could end the wait; a device may never end.
         QFile file(request.url.toLocalFile());
-        if (file.open(QIODevice::ReadOnly))
+        if (!QFileInfo(file).isFile())
+            error = QStringLiteral("not a regular file: %1").arg(file.fileName());
+        else if (file.open(QIODevice::ReadOnly))
             data = file.readAll();
         else
             error = file.errorString();

@@ -15,15 +15,19 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <QFile>
 #include <QImage>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -262,6 +266,26 @@ TEST_F(FetcherTest, AClosedPortFailsWithAnError)
     EXPECT_FALSE(fetcher->fetchDataSynchronously(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port)), QUrl(), 10));
     EXPECT_FALSE(fetcher->error().isEmpty());
     EXPECT_EQ(fetcher->statusCode(), 0);
+}
+
+TEST(Fetcher, FileUrlsOfSpecialFilesGiveNothingWithinTheTimeOut)
+{
+    // A fifo would block the read until a writer comes, past any time-out (and a
+    // device such as /dev/zero would never end).
+    pw::test::TempDir dir;
+    const QString fifo = dir.file("photo.jpg");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    auto fetcher = GXDataFetcher::dataFetcher();
+    auto fetch = std::async(std::launch::async,
+                            [&] { return fetcher->fetchDataSynchronously(QUrl::fromLocalFile(fifo), QUrl(), 0.5); });
+    if (fetch.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the fetch of a fifo outlived its time-out";
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer); // lets the blocked reader go
+    }
+    EXPECT_FALSE(fetch.get());
+    EXPECT_EQ(GXImageExtend::imageFromURL(QUrl::fromLocalFile(dir.path()), 0.5), nullptr) << "a folder";
 }
 
 TEST(Fetcher, ReadsFileUrlsDirectly)
