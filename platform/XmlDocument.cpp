@@ -51,9 +51,18 @@ struct ParseState {
     XmlStreamBuilder* builder = nullptr;
     bool sawDoctype = false;
     // The local name of an end tag that does not close the innermost open
-    // element: the parser reports it just before it calls the end handler.
+    // element: the parser reports it, with the name of that element, just
+    // before it calls the end handler for it.
     QByteArray mismatchedEndTag;
+    QByteArray mismatchedOpenElement;
     bool endTagMismatched = false;
+
+    // Whether the end handler now called for `localname` is that of a reported mismatch.
+    bool takeMismatch(const xmlChar* localname)
+    {
+        return std::exchange(endTagMismatched, false) && localname
+            && mismatchedOpenElement == reinterpret_cast<const char*>(localname);
+    }
 };
 
 // The local part of a name as libxml2 keeps it ("content" of a declared
@@ -73,6 +82,7 @@ void collectError(void* userData, xmlErrorPtr error)
     if (state && error && error->code == XML_ERR_TAG_NAME_MISMATCH) {
         state->endTagMismatched = true;
         state->mismatchedEndTag = error->str2 ? QByteArray(localPart(BAD_CAST error->str2)) : QByteArray();
+        state->mismatchedOpenElement = error->str1 ? QByteArray(error->str1) : QByteArray();
     }
     ErrorLog* log = state ? &state->log : nullptr;
     if (!log || !error || error->level == XML_ERR_WARNING)
@@ -399,7 +409,7 @@ public:
     // until the end, so nothing after a stray end tag is lost.
     void endElement(const xmlChar* localname, const xmlChar* prefix, ParseState& state)
     {
-        const bool mismatched = std::exchange(state.endTagMismatched, false);
+        const bool mismatched = state.takeMismatch(localname);
         if (m_depth == 0)
             return;
         size_t match = m_depth;
@@ -678,7 +688,7 @@ void onTreeEndElement(void* context, const xmlChar* localname, const xmlChar* pr
 {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
     auto* state = static_cast<ParseState*>(ctxt->_private);
-    const bool mismatched = state && std::exchange(state->endTagMismatched, false);
+    const bool mismatched = state && state->takeMismatch(localname);
     int closing = 0;
     bool found = false;
     for (const xmlNode* n = ctxt->node; n && n->type == XML_ELEMENT_NODE; n = n->parent) {
