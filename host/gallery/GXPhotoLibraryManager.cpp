@@ -507,6 +507,7 @@ void GXPhotoLibraryManager::updateAlbumsAndChannels(const GXPLChannel::Ptr& chan
             ids.emplace_back(albumID);
     }
     handleRequest(channel->uuid(), ids);
+    post(kDownloadInfoModified);
 }
 
 void GXPhotoLibraryManager::waitForPendingRequests() const

@@ -343,6 +343,31 @@ TEST(GalleryStore, UpdateRefreshesHeldAlbumsOrPurgesWhenTheSourceAsks)
     EXPECT_EQ(albums[1]->photoCount(), 2);
 }
 
+TEST(GalleryStore, AnUpdateIsAnnouncedOnceItHasBeenHandled)
+{
+    // The main window redraws its tables on the notice; an update that joins
+    // a running task makes no new task and would otherwise pass unnoticed.
+    Quiet quiet;
+    GalleryWorld world;
+    auto source = ScriptedSource::shared();
+    source->setAlbum("A", "Album A", items("a", 4));
+    GXChannel::Ptr online = world.addOnlineChannel("Announced");
+    source->closeGate();
+    world.library().downloadItems({{online->uuid(), {}}});
+    ASSERT_TRUE(source->waitForContentCalls(1));
+    world.library().waitForPendingRequests();
+    GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+    ASSERT_TRUE(channel);
+
+    const int before = world.notifications("DownloadInfoModified");
+    world.library().updateAlbums(std::nullopt, channel);
+    world.library().waitForPendingRequests();
+    EXPECT_EQ(world.library().numOfDownloadTask(), 1);
+    EXPECT_EQ(world.notifications("DownloadInfoModified"), before + 1);
+    source->openGate();
+    ASSERT_TRUE(world.waitForEmptyQueue());
+}
+
 TEST(GalleryStore, RemovingAChannelWhileItDownloadsLeavesNoFolderBehind)
 {
     Quiet quiet;
