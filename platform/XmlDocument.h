@@ -139,7 +139,10 @@ class XmlDocument {
 public:
     enum class Mode {
         Strict, // any well-formedness error gives no document
-        Tidy,   // repairs what it can (unclosed tags, stray '&', bad nesting)
+        // Repairs what it can: unclosed tags; an end tag closes every element up to
+        // the one it names, or nothing; a '&' or '<' that starts nothing it can
+        // read, an undeclared "&name;" among them, is kept as text.
+        Tidy,
     };
 
     // A document around a root element (for writing).
