@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -38,6 +39,14 @@ std::map<int64_t, std::weak_ptr<GXPhotoLibraryManager>>& registry()
 }
 
 std::atomic<int64_t> g_nextSerial{1};
+
+// The path getters make a missing folder first, so a folder that is not there
+// now could not be made (the gallery folder itself is missing): that is no
+// deletion, though QDir counts it as one.
+bool removeFolder(const QString& folder)
+{
+    return !folder.isEmpty() && QFileInfo(folder).isDir() && QDir(folder).removeRecursively();
+}
 
 } // namespace
 
@@ -293,7 +302,7 @@ void GXPhotoLibraryManager::removeChannel(const GXPLChannel::Ptr& channel)
         stopQueueItemDownload(channel);
         std::unique_lock writeLock(m_writeLock);
         const QString folder = channel->path();
-        if (folder.isEmpty() || !QDir(folder).removeRecursively()) {
+        if (!removeFolder(folder)) {
             GXLOG("cannot delete the folder of gallery channel %@; it stays", channel->title());
         } else {
             std::lock_guard lock(m_channelsLock);
@@ -318,7 +327,7 @@ void GXPhotoLibraryManager::removeAlbum(const GXPLAlbum::Ptr& album)
     {
         std::unique_lock writeLock(m_writeLock);
         const QString folder = album->path();
-        if (folder.isEmpty() || !QDir(folder).removeRecursively()) {
+        if (!removeFolder(folder)) {
             GXLOG("cannot delete the folder of gallery album %@; it stays", album->title());
             return;
         }

@@ -421,6 +421,37 @@ TEST(GalleryStore, RemovingAnAlbumOrPhotoRewritesItsIndex)
     EXPECT_EQ(world.notifications("PhotoLibraryModified"), before + 2);
 }
 
+TEST(GalleryStore, AChannelOrAlbumWhoseFolderCannotBeDeletedStays)
+{
+    Quiet quiet;
+    GalleryWorld world;
+    auto source = ScriptedSource::shared();
+    source->setAlbum("A", "Album A", items("a", 1));
+    GXChannel::Ptr online = world.addOnlineChannel("Unplugged");
+    world.library().downloadItems({{online->uuid(), {}}});
+    ASSERT_TRUE(world.waitForEmptyQueue());
+    GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+    ASSERT_TRUE(channel);
+    GXPLAlbum::Ptr album = channel->albums().at(0);
+
+    // The gallery folder is gone (an unplugged disk): no folder can be made
+    // under it, so none can be deleted either.
+    pw::test::TempDir elsewhere;
+    ASSERT_TRUE(pw::test::writeFile(elsewhere.file("disk"), "not a folder"));
+    world.library().setPhotoLibraryPath(elsewhere.file("disk") + "/Gallery");
+    const int before = world.notifications("PhotoLibraryModified");
+    world.library().removeAlbum(album);
+    EXPECT_EQ(channel->albums(), GXPLChannel::Albums{album});
+    EXPECT_EQ(album->channel(), channel);
+    world.library().removeChannel(channel);
+    EXPECT_EQ(world.library().channels(), GXPhotoLibraryManager::Channels{channel});
+    EXPECT_EQ(world.notifications("PhotoLibraryModified"), before) << "nothing was removed";
+
+    world.library().setPhotoLibraryPath(world.galleryFolder());
+    EXPECT_TRUE(pw::test::readFile(world.galleryFolder() + "/channels.xml").contains(online->uuid().toUtf8()));
+    EXPECT_EQ(album->photoCount(), 1);
+}
+
 TEST(GalleryStore, TheDefaultFolderIsInTheDocumentsFolder)
 {
     pw::test::ScopedHome home;
