@@ -57,7 +57,7 @@ namespace {
 
 using gxlog::Arg;
 
-struct Spec {
+struct Directive {
     bool leftAlign = false;
     bool plus = false;
     bool space = false;
@@ -80,14 +80,14 @@ uint64_t asUnsigned(const Arg& a)
 
 bool isInteger(const Arg& a) { return a.kind == Arg::Kind::Signed || a.kind == Arg::Kind::Unsigned; }
 
-QString padded(QString body, const Spec& spec, bool numeric)
+QString padded(QString body, const Directive& directive, bool numeric)
 {
-    const int missing = spec.width - int(body.size());
+    const int missing = directive.width - int(body.size());
     if (missing <= 0)
         return body;
-    if (spec.leftAlign)
+    if (directive.leftAlign)
         return body + QString(missing, QLatin1Char(' '));
-    if (spec.zeroPad && numeric) {
+    if (directive.zeroPad && numeric) {
         // Zeros go after a sign or a "0x" prefix.
         qsizetype at = 0;
         if (!body.isEmpty() && (body[0] == QLatin1Char('-') || body[0] == QLatin1Char('+') || body[0] == QLatin1Char(' ')))
@@ -100,42 +100,42 @@ QString padded(QString body, const Spec& spec, bool numeric)
     return QString(missing, QLatin1Char(' ')) + body;
 }
 
-QString withSign(QString digits, bool negative, const Spec& spec)
+QString withSign(QString digits, bool negative, const Directive& directive)
 {
     if (negative)
         return QLatin1Char('-') + digits;
-    if (spec.plus)
+    if (directive.plus)
         return QLatin1Char('+') + digits;
-    if (spec.space)
+    if (directive.space)
         return QLatin1Char(' ') + digits;
     return digits;
 }
 
-QString render(const Spec& spec, const Arg& a)
+QString render(const Directive& directive, const Arg& a)
 {
-    switch (spec.conversion) {
+    switch (directive.conversion) {
     case 'd':
     case 'i':
     case 'u':
         if (a.kind == Arg::Kind::Signed) {
             const bool negative = a.s < 0;
             const uint64_t magnitude = negative ? uint64_t(0) - uint64_t(a.s) : uint64_t(a.s);
-            return padded(withSign(QString::number(magnitude), negative, spec), spec, true);
+            return padded(withSign(QString::number(magnitude), negative, directive), directive, true);
         }
         if (a.kind == Arg::Kind::Unsigned)
-            return padded(withSign(QString::number(a.u), false, spec), spec, true);
+            return padded(withSign(QString::number(a.u), false, directive), directive, true);
         break;
     case 'x':
     case 'X':
     case 'o':
         if (isInteger(a) || a.kind == Arg::Kind::Pointer) {
-            const int base = spec.conversion == 'o' ? 8 : 16;
+            const int base = directive.conversion == 'o' ? 8 : 16;
             QString digits = QString::number(asUnsigned(a), base);
-            if (spec.conversion == 'X')
+            if (directive.conversion == 'X')
                 digits = digits.toUpper();
-            if (spec.alternate && asUnsigned(a) != 0)
-                digits.prepend(base == 8 ? QStringLiteral("0") : (spec.conversion == 'X' ? QStringLiteral("0X") : QStringLiteral("0x")));
-            return padded(digits, spec, true);
+            if (directive.alternate && asUnsigned(a) != 0)
+                digits.prepend(base == 8 ? QStringLiteral("0") : (directive.conversion == 'X' ? QStringLiteral("0X") : QStringLiteral("0x")));
+            return padded(digits, directive, true);
         }
         break;
     case 'f':
@@ -148,61 +148,61 @@ QString render(const Spec& spec, const Arg& a)
     case 'A':
         if (a.kind == Arg::Kind::Real || isInteger(a)) {
             const double v = a.kind == Arg::Kind::Real ? a.d : (a.kind == Arg::Kind::Signed ? double(a.s) : double(a.u));
-            char mode = char(spec.conversion | 0x20); // lower case
+            char mode = char(directive.conversion | 0x20); // lower case
             if (mode == 'a')
                 mode = 'g';
-            const int precision = spec.precision >= 0 ? spec.precision : 6;
+            const int precision = directive.precision >= 0 ? directive.precision : 6;
             QString body = QString::number(v, mode, precision);
-            if (spec.conversion >= 'A' && spec.conversion <= 'Z')
+            if (directive.conversion >= 'A' && directive.conversion <= 'Z')
                 body = body.toUpper();
             if (!body.startsWith(QLatin1Char('-')))
-                body = withSign(body, false, spec);
-            return padded(body, spec, true);
+                body = withSign(body, false, directive);
+            return padded(body, directive, true);
         }
         break;
     case 'c':
         if (isInteger(a)) {
             const char32_t c = char32_t(asUnsigned(a));
-            return padded(QString::fromUcs4(&c, 1), spec, false);
+            return padded(QString::fromUcs4(&c, 1), directive, false);
         }
         break;
     case 'p':
-        return padded(QStringLiteral("0x") + QString::number(asUnsigned(a), 16), spec, false);
+        return padded(QStringLiteral("0x") + QString::number(asUnsigned(a), 16), directive, false);
     default:
         break;
     }
     // "%@", "%s" and every conversion whose argument is of another kind: readable text.
     QString text = a.readable();
-    if (spec.precision >= 0 && (spec.conversion == 's' || spec.conversion == '@'))
-        text.truncate(spec.precision);
-    return padded(text, spec, false);
+    if (directive.precision >= 0 && (directive.conversion == 's' || directive.conversion == '@'))
+        text.truncate(directive.precision);
+    return padded(text, directive, false);
 }
 
 // Parses one conversion after '%'; returns the position after it, or 0 when invalid.
-size_t parseSpec(const char* f, size_t at, Spec& spec)
+size_t parseSpec(const char* f, size_t at, Directive& directive)
 {
     for (;; ++at) {
         switch (f[at]) {
-        case '-': spec.leftAlign = true; continue;
-        case '+': spec.plus = true; continue;
-        case ' ': spec.space = true; continue;
-        case '#': spec.alternate = true; continue;
-        case '0': spec.zeroPad = true; continue;
+        case '-': directive.leftAlign = true; continue;
+        case '+': directive.plus = true; continue;
+        case ' ': directive.space = true; continue;
+        case '#': directive.alternate = true; continue;
+        case '0': directive.zeroPad = true; continue;
         default: break;
         }
         break;
     }
     while (f[at] >= '0' && f[at] <= '9') {
-        if (spec.width < 1000)
-            spec.width = spec.width * 10 + (f[at] - '0');
+        if (directive.width < 1000)
+            directive.width = directive.width * 10 + (f[at] - '0');
         ++at;
     }
     if (f[at] == '.') {
         ++at;
-        spec.precision = 0;
+        directive.precision = 0;
         while (f[at] >= '0' && f[at] <= '9') {
-            if (spec.precision < 1000)
-                spec.precision = spec.precision * 10 + (f[at] - '0');
+            if (directive.precision < 1000)
+                directive.precision = directive.precision * 10 + (f[at] - '0');
             ++at;
         }
     }
@@ -211,7 +211,7 @@ size_t parseSpec(const char* f, size_t at, Spec& spec)
     static const char kConversions[] = "@sdiuoxXfFeEgGaAcp";
     if (f[at] == 0 || std::char_traits<char>::find(kConversions, sizeof kConversions - 1, f[at]) == nullptr)
         return 0;
-    spec.conversion = f[at];
+    directive.conversion = f[at];
     return at + 1;
 }
 
@@ -262,15 +262,15 @@ QString GXLog::format(const char* format, const std::vector<gxlog::Arg>& argumen
             literalStart = at;
             continue;
         }
-        Spec spec;
-        const size_t end = parseSpec(format, at + 1, spec);
+        Directive directive;
+        const size_t end = parseSpec(format, at + 1, directive);
         if (end == 0 || next >= arguments.size()) {
             // Not ours to interpret, or no argument left: keep the text as written.
             literalStart = at;
             ++at;
             continue;
         }
-        out += render(spec, arguments[next++]);
+        out += render(directive, arguments[next++]);
         at = end;
         literalStart = at;
     }
