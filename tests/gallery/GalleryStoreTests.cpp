@@ -450,6 +450,12 @@ TEST(GalleryStore, AChannelOrAlbumWhoseFolderCannotBeDeletedStays)
     world.library().setPhotoLibraryPath(world.galleryFolder());
     EXPECT_TRUE(pw::test::readFile(world.galleryFolder() + "/channels.xml").contains(online->uuid().toUtf8()));
     EXPECT_EQ(album->photoCount(), 1);
+
+    // With the gallery folder back, an album whose own folder is gone goes.
+    ASSERT_TRUE(QDir(album->path()).removeRecursively());
+    world.library().removeAlbum(album);
+    EXPECT_TRUE(channel->albums().empty());
+    EXPECT_EQ(world.notifications("PhotoLibraryModified"), before + 1);
 }
 
 TEST(GalleryStore, TheDefaultFolderIsInTheDocumentsFolder)
