@@ -647,50 +647,84 @@ void GXPhotoLibraryManager::downloaderThread()
 
 void GXPhotoLibraryManager::runTask(const GXPLQueueItem::Ptr& task)
 {
-    if (!task->testAndSetStatus(GXPLQueueItem::Taken, GXPLQueueItem::Downloading)) {
-        if (task->status() == GXPLQueueItem::StopRequested)
-            removeTask(task);
+    if (!keepDownloading(task, TaskPoint::Starting))
         return;
-    }
-    while (task->status() == GXPLQueueItem::Downloading && !m_terminateFlag.load()) {
-        if (task->hasCandidates())
-            listCandidates(task);
-        if (!task->albumInfo()) {
-            GXPLQueueItem::AlbumInfoPtr next = task->takeFirstAlbumInfo();
-            if (!next) {
-                bool finished = false;
-                {
-                    std::lock_guard lock(m_queueLock);
-                    std::lock_guard taskLock(task->lock());
-                    if (!task->hasCandidates()) {
-                        auto it = std::find(m_downloadQueue.begin(), m_downloadQueue.end(), task);
-                        if (it != m_downloadQueue.end())
-                            m_downloadQueue.erase(it);
-                        finished = true;
+    do {
+        while (task->status() == GXPLQueueItem::Downloading && !m_terminateFlag.load()) {
+            if (task->hasCandidates())
+                listCandidates(task);
+            if (!task->albumInfo()) {
+                GXPLQueueItem::AlbumInfoPtr next = task->takeFirstAlbumInfo();
+                if (!next) {
+                    bool finished = false;
+                    {
+                        std::lock_guard lock(m_queueLock);
+                        std::lock_guard taskLock(task->lock());
+                        if (!task->hasCandidates()) {
+                            auto it = std::find(m_downloadQueue.begin(), m_downloadQueue.end(), task);
+                            if (it != m_downloadQueue.end())
+                                m_downloadQueue.erase(it);
+                            finished = true;
+                        }
                     }
+                    if (finished) {
+                        post(kDownloadInfoModified);
+                        return;
+                    }
+                    continue; // candidates came in meanwhile
                 }
-                if (finished) {
-                    post(kDownloadInfoModified);
-                    return;
-                }
-                continue; // candidates came in meanwhile
+                task->setAlbumInfo(next);
             }
-            task->setAlbumInfo(next);
+            const GXPLQueueItem::AlbumInfoPtr info = task->albumInfo();
+            downloadAlbum(task, info);
+            if (info->nextParameter >= info->parameters.size())
+                task->setAlbumInfo(nullptr);
         }
-        const GXPLQueueItem::AlbumInfoPtr info = task->albumInfo();
-        downloadAlbum(task, info);
-        if (info->nextParameter >= info->parameters.size())
-            task->setAlbumInfo(nullptr);
+    } while (keepDownloading(task, TaskPoint::LoopEnded) && !m_terminateFlag.load());
+}
+
+bool GXPhotoLibraryManager::keepDownloading(const GXPLQueueItem::Ptr& task, TaskPoint point)
+{
+    if (m_env.taskHook)
+        m_env.taskHook(point, task);
+    // Decided under the queue lock and the task's lock, since a new request
+    // (under the same locks) turns a stop or a pause back into downloading:
+    // a state read apart from its consequence would leave the task
+    // "downloading" with no downloader holding it, or remove it with the new
+    // request's albums.
+    bool keep = false;
+    bool changed = false;
+    {
+        std::lock_guard lock(m_queueLock);
+        std::lock_guard taskLock(task->lock());
+        switch (task->status()) {
+        case GXPLQueueItem::Taken:
+            task->setStatus(GXPLQueueItem::Downloading);
+            keep = true;
+            break;
+        case GXPLQueueItem::Downloading:
+            keep = true;
+            break;
+        case GXPLQueueItem::PauseRequested:
+            // A pause asked for between items (while albums were listed) still
+            // ends in the paused state, or it would stay requested for good.
+            task->setStatus(GXPLQueueItem::Paused);
+            changed = true;
+            break;
+        case GXPLQueueItem::StopRequested: {
+            auto it = std::find(m_downloadQueue.begin(), m_downloadQueue.end(), task);
+            if (it != m_downloadQueue.end())
+                m_downloadQueue.erase(it);
+            changed = true;
+            break;
+        }
+        default:
+            break; // paused, or resumed and ready for the next downloader
+        }
     }
-    // A pause asked for between items (while albums were listed) still ends
-    // in the paused state, or nobody would hold the task and it would stay
-    // "pause requested" for good.
-    if (task->testAndSetStatus(GXPLQueueItem::PauseRequested, GXPLQueueItem::Paused)) {
+    if (changed)
         post(kDownloadInfoModified);
-        return;
-    }
-    if (task->status() == GXPLQueueItem::StopRequested)
-        removeTask(task);
+    return keep;
 }
 
 bool GXPhotoLibraryManager::isStillListed(const GXPLChannel::Ptr& channel, const GXPLAlbum::Ptr& album) const

@@ -61,6 +61,9 @@ public:
     static constexpr int kComposedWidth = 800;
     static constexpr int kComposedHeight = 480;
 
+    // Where a downloader stands when it calls the environment's task hook.
+    enum class TaskPoint { Starting, LoopEnded };
+
     // What the store talks to; empty members mean the process-wide services.
     struct Environment {
         GXConfigurationManager* configuration = nullptr;
@@ -72,6 +75,10 @@ public:
         // How many items of one album a task fetches and stores at once; their
         // photos still enter the index in the album's order.
         int itemsInParallel = kDownloaderThreads;
+        // Tests only: called on the downloader thread, with no lock held, right
+        // before it decides what becomes of a task at its start and each time
+        // its download loop ends (so a test can land a request exactly there).
+        std::function<void(TaskPoint point, const GXPLQueueItem::Ptr& task)> taskHook;
     };
 
     // One wanted album of a request: a source album, or its albumID.
@@ -171,6 +178,8 @@ private:
     // Downloader threads.
     void downloaderThread();
     void runTask(const GXPLQueueItem::Ptr& task);
+    // Whether the downloader goes on with the task; a pause or stop ends here.
+    bool keepDownloading(const GXPLQueueItem::Ptr& task, TaskPoint point);
     void listCandidates(const GXPLQueueItem::Ptr& task);
     void downloadAlbum(const GXPLQueueItem::Ptr& task, const GXPLQueueItem::AlbumInfoPtr& info);
     struct Item;

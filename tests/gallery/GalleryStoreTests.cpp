@@ -309,6 +309,52 @@ TEST(GalleryStore, ANewRequestCancelsAPendingStop)
     EXPECT_EQ(channel->albums()[1]->photoCount(), 2);
 }
 
+// A stop that a new request cancels just as the downloader decides what
+// becomes of the task, at its start or as its loop ends: the task goes on
+// with both requests' albums and leaves the queue once they are done, instead
+// of staying "downloading" with nobody holding it, or leaving with the new
+// request's albums lost.
+TEST(GalleryStore, ARequestThatCancelsAStopAsTheDownloaderDecidesIsDownloaded)
+{
+    using Point = GXPhotoLibraryManager::TaskPoint;
+    for (const Point point : {Point::Starting, Point::LoopEnded}) {
+        SCOPED_TRACE(point == Point::Starting ? "at the start of the task" : "as the download loop ends");
+        Quiet quiet;
+        GalleryWorld world;
+        auto source = ScriptedSource::shared();
+        source->setAlbum("A", "Album A", items("a", 3));
+        source->setAlbum("B", "Album B", items("b", 2));
+        GXChannel::Ptr online = world.addOnlineChannel("Changing mind");
+        std::atomic<bool> landed{false};
+        world.restart([&](GXPhotoLibraryManager::Environment& env) {
+            env.taskHook = [&, point](Point at, const GXPLQueueItem::Ptr& task) {
+                if (at != point || landed.exchange(true))
+                    return;
+                if (at == Point::Starting)
+                    world.library().stopQueueItemDownload(task->plChannel());
+                world.library().downloadItems({{online->uuid(), {QStringLiteral("B")}}});
+                world.library().waitForPendingRequests();
+            };
+        });
+
+        if (point == Point::LoopEnded)
+            source->closeGate();
+        world.library().downloadItems({{online->uuid(), {QStringLiteral("A")}}});
+        if (point == Point::LoopEnded) {
+            ASSERT_TRUE(source->waitForContentCalls(1));
+            world.library().stopQueueItemDownload(world.library().findChannelByUUID(online->uuid()));
+            source->openGate();
+        }
+        ASSERT_TRUE(world.waitForEmptyQueue()) << "the queue empties";
+        EXPECT_TRUE(landed.load());
+        GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+        ASSERT_TRUE(channel);
+        ASSERT_EQ(channel->albums().size(), 2u);
+        EXPECT_EQ(channel->albums()[0]->photoCount(), 3);
+        EXPECT_EQ(channel->albums()[1]->photoCount(), 2) << "the new request's album is downloaded";
+    }
+}
+
 TEST(GalleryStore, UpdateRefreshesHeldAlbumsOrPurgesWhenTheSourceAsks)
 {
     Quiet quiet;

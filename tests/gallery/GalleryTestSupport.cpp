@@ -281,10 +281,13 @@ GXPhotoLibraryManager::Environment GalleryWorld::environment()
     return env;
 }
 
-void GalleryWorld::restart()
+void GalleryWorld::restart(const std::function<void(GXPhotoLibraryManager::Environment&)>& adjust)
 {
     m_library.reset();
-    m_library = GXPhotoLibraryManager::create(environment());
+    GXPhotoLibraryManager::Environment env = environment();
+    if (adjust)
+        adjust(env);
+    m_library = GXPhotoLibraryManager::create(std::move(env));
 }
 
 GXChannel::Ptr GalleryWorld::addOnlineChannel(const QString& title)

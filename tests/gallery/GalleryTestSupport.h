@@ -125,8 +125,9 @@ public:
     std::shared_ptr<GXPhotoLibraryManager> libraryPtr() { return m_library; }
     GXPhotoLibraryManager::Environment environment();
 
-    // A new store on the same folder (a restart); the old one is destroyed first.
-    void restart();
+    // A new store on the same folder (a restart); the old one is destroyed
+    // first. `adjust` may change the new store's environment.
+    void restart(const std::function<void(GXPhotoLibraryManager::Environment&)>& adjust = {});
     // An online channel of the scripted source in the private channel manager.
     GXChannel::Ptr addOnlineChannel(const QString& title);
     // Waits until the queue is empty.
