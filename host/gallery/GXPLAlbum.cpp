@@ -1,10 +1,10 @@
 #include "gallery/GXPLAlbum.h"
 
 #include "gallery/GXPLChannel.h"
+#include "gallery/GXPLIndexFile.h"
 #include "gallery/GXPLPhoto.h"
 #include "gxaddon/GXImageExtend.h"
 #include "gxaddon/GXLog.h"
-#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -205,11 +205,7 @@ GXPLAlbum::ImagePtr GXPLAlbum::getThumbnail()
 
 QByteArray GXPLAlbum::indexData(const Photos& photos)
 {
-    auto root = std::make_unique<pw::XmlElement>(QStringLiteral("photos"));
-    for (const PhotoPtr& photo : photos)
-        if (std::unique_ptr<pw::XmlElement> element = photo ? photo->archiveToXML() : nullptr)
-            root->appendChild(std::unique_ptr<pw::XmlNode>(element.release()));
-    return pw::XmlDocument(std::move(root)).toXml();
+    return GXPLIndexFile::data("photos", photos);
 }
 
 bool GXPLAlbum::savePhotos() const
@@ -219,15 +215,8 @@ bool GXPLAlbum::savePhotos() const
         GXLOG("cannot write the photo index of gallery album %@: it has no folder", uuid());
         return false;
     }
-    const QString file = folder + u'/' + QString::fromLatin1(kIndexFileName);
-    QString error;
-    // Copy and write under the list lock: saves reach the disk in list order.
-    std::lock_guard lock(m_photosLock);
-    if (!pw::writeFileAtomically(file, indexData(m_photos), &error)) {
-        GXLOG("cannot write %@: %@", file, error);
-        return false;
-    }
-    return true;
+    return GXPLIndexFile::write(GXPLIndexFile::path(folder, kIndexFileName), m_photosLock,
+                                [this] { return indexData(m_photos); });
 }
 
 void GXPLAlbum::loadPhotos()
@@ -235,23 +224,12 @@ void GXPLAlbum::loadPhotos()
     const QString folder = path();
     if (folder.isEmpty())
         return;
-    QFile file(folder + u'/' + QString::fromLatin1(kIndexFileName));
-    if (!file.open(QIODevice::ReadOnly))
+    std::optional<Photos> loaded =
+        GXPLIndexFile::read(GXPLIndexFile::path(folder, kIndexFileName), &GXPLPhoto::photoWithXMLElement);
+    if (!loaded)
         return;
-    QString error;
-    const std::unique_ptr<pw::XmlDocument> document =
-        pw::XmlDocument::parse(file.readAll(), pw::XmlDocument::Mode::Tidy, &error);
-    if (!document || !document->rootElement()) {
-        GXLOG("cannot read %@: %@", file.fileName(), error);
-        return;
-    }
     std::lock_guard lock(m_photosLock);
-    m_photos.clear();
-    for (const pw::XmlElement* element : document->rootElement()->childElements()) {
-        PhotoPtr photo = GXPLPhoto::photoWithXMLElement(*element);
-        if (!photo)
-            continue;
-        m_photos.push_back(photo);
+    m_photos = std::move(*loaded);
+    for (const PhotoPtr& photo : m_photos)
         photo->setAlbum(shared_from_this());
-    }
 }

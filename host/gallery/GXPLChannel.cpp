@@ -1,12 +1,11 @@
 #include "gallery/GXPLChannel.h"
 
 #include "gallery/GXPLAlbum.h"
+#include "gallery/GXPLIndexFile.h"
 #include "gallery/GXPhotoLibraryManager.h"
 #include "gxaddon/GXLog.h"
-#include "platform/AtomicFile.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 
@@ -165,11 +164,7 @@ int GXPLChannel::photoCount() const
 
 QByteArray GXPLChannel::indexData(const Albums& albums)
 {
-    auto root = std::make_unique<pw::XmlElement>(QStringLiteral("albums"));
-    for (const AlbumPtr& album : albums)
-        if (std::unique_ptr<pw::XmlElement> element = album ? album->archiveToXML() : nullptr)
-            root->appendChild(std::unique_ptr<pw::XmlNode>(element.release()));
-    return pw::XmlDocument(std::move(root)).toXml();
+    return GXPLIndexFile::data("albums", albums);
 }
 
 bool GXPLChannel::saveAlbums() const
@@ -179,15 +174,8 @@ bool GXPLChannel::saveAlbums() const
         GXLOG("cannot write the album index of gallery channel %@: it has no folder", uuid());
         return false;
     }
-    const QString file = folder + u'/' + QString::fromLatin1(kIndexFileName);
-    QString error;
-    // Copy and write under the list lock: saves reach the disk in list order.
-    std::lock_guard lock(m_albumsLock);
-    if (!pw::writeFileAtomically(file, indexData(m_albums), &error)) {
-        GXLOG("cannot write %@: %@", file, error);
-        return false;
-    }
-    return true;
+    return GXPLIndexFile::write(GXPLIndexFile::path(folder, kIndexFileName), m_albumsLock,
+                                [this] { return indexData(m_albums); });
 }
 
 void GXPLChannel::loadAlbums()
@@ -195,24 +183,15 @@ void GXPLChannel::loadAlbums()
     const QString folder = path();
     if (folder.isEmpty())
         return;
-    QFile file(folder + u'/' + QString::fromLatin1(kIndexFileName));
-    if (!file.open(QIODevice::ReadOnly))
+    std::optional<Albums> loaded =
+        GXPLIndexFile::read(GXPLIndexFile::path(folder, kIndexFileName), &GXPLAlbum::albumWithXMLElement);
+    if (!loaded)
         return;
-    const QByteArray bytes = file.readAll();
-    QString error;
-    const std::unique_ptr<pw::XmlDocument> document = pw::XmlDocument::parse(bytes, pw::XmlDocument::Mode::Tidy, &error);
-    if (!document || !document->rootElement()) {
-        GXLOG("cannot read %@: %@", file.fileName(), error);
-        return;
-    }
     bool droppedDuplicates = false;
     {
         std::lock_guard lock(m_albumsLock);
         m_albums.clear();
-        for (const pw::XmlElement* element : document->rootElement()->childElements()) {
-            AlbumPtr album = GXPLAlbum::albumWithXMLElement(*element);
-            if (!album)
-                continue;
+        for (AlbumPtr& album : *loaded) {
             if (findAlbumByAlbumID(album->albumID())) {
                 droppedDuplicates = true;
                 continue;

@@ -6,10 +6,10 @@
 #include "channels/GXPictroveManager.h"
 #include "channels/GXPlaybackManager.h"
 #include "channels/GXPlaylist.h"
+#include "gallery/GXPLIndexFile.h"
 #include "gallery/GXPhotoLibraryViewer.h"
 #include "gxaddon/GXLog.h"
 #include "pictrove/GXUUID.h"
-#include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/RunLoopThread.h"
@@ -223,11 +223,7 @@ void GXPhotoLibraryManager::addChannel(const GXPLChannel::Ptr& channel)
 
 QByteArray GXPhotoLibraryManager::indexData(const Channels& channels)
 {
-    auto root = std::make_unique<pw::XmlElement>(QStringLiteral("channels"));
-    for (const GXPLChannel::Ptr& channel : channels)
-        if (std::unique_ptr<pw::XmlElement> element = channel ? channel->archiveToXML() : nullptr)
-            root->appendChild(std::unique_ptr<pw::XmlNode>(element.release()));
-    return pw::XmlDocument(std::move(root)).toXml();
+    return GXPLIndexFile::data("channels", channels);
 }
 
 bool GXPhotoLibraryManager::saveChannels() const
@@ -239,16 +235,8 @@ bool GXPhotoLibraryManager::saveChannels() const
     }
     if (!QDir(folder).exists())
         QDir().mkdir(folder);
-    const QString file = folder + u'/' + QString::fromLatin1(kIndexFileName);
-    QString error;
-    // The list lock spans the copy and the write, so that two saves on two
-    // threads reach the disk in the order of their copies.
-    std::lock_guard lock(m_channelsLock);
-    if (!pw::writeFileAtomically(file, indexData(m_channels), &error)) {
-        GXLOG("cannot write %@: %@", file, error);
-        return false;
-    }
-    return true;
+    return GXPLIndexFile::write(GXPLIndexFile::path(folder, kIndexFileName), m_channelsLock,
+                                [this] { return indexData(m_channels); });
 }
 
 void GXPhotoLibraryManager::loadChannels()
@@ -256,29 +244,20 @@ void GXPhotoLibraryManager::loadChannels()
     const QString folder = photoLibraryPath();
     if (folder.isEmpty())
         return;
-    QFile file(folder + u'/' + QString::fromLatin1(kIndexFileName));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString file = GXPLIndexFile::path(folder, kIndexFileName);
+    std::optional<Channels> read = GXPLIndexFile::read(file, &GXPLChannel::channelWithXMLElement);
+    if (!read)
         return;
-    QString error;
-    const std::unique_ptr<pw::XmlDocument> document =
-        pw::XmlDocument::parse(file.readAll(), pw::XmlDocument::Mode::Tidy, &error);
-    if (!document || !document->rootElement()) {
-        GXLOG("cannot read %@: %@", file.fileName(), error);
-        return;
-    }
     Channels loaded;
     {
         std::lock_guard lock(m_channelsLock);
-        for (const pw::XmlElement* element : document->rootElement()->childElements()) {
-            GXPLChannel::Ptr channel = GXPLChannel::channelWithXMLElement(*element);
-            if (!channel)
-                continue;
+        for (GXPLChannel::Ptr& channel : *read) {
             // Two entries for one folder would delete each other's photos.
             const bool known = std::any_of(m_channels.begin(), m_channels.end(), [&](const GXPLChannel::Ptr& c) {
                 return c->uuid().compare(channel->uuid(), Qt::CaseInsensitive) == 0;
             });
             if (known) {
-                GXLOG("skipping a second gallery channel %@ in %@", channel->uuid(), file.fileName());
+                GXLOG("skipping a second gallery channel %@ in %@", channel->uuid(), file);
                 continue;
             }
             channel->setLibrary(weak_from_this());
