@@ -31,7 +31,12 @@ namespace pw::bench {
 
 QByteArray makePhotoJpeg(const pw::Value& exifProperties)
 {
-    QImage image(kPhotoSize, QImage::Format_RGB32);
+    return makePhotoJpeg(kPhotoSize, exifProperties);
+}
+
+QByteArray makePhotoJpeg(QSize size, const pw::Value& exifProperties)
+{
+    QImage image(size, QImage::Format_RGB32);
     uint32_t seed = 12345;
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -49,7 +54,7 @@ QByteArray makePhotoJpeg(const pw::Value& exifProperties)
     writer.write(image);
     if (exifProperties.isNull())
         return bytes;
-    return pw::exif::writeProperties(bytes, exifProperties, kPhotoSize).value_or(bytes);
+    return pw::exif::writeProperties(bytes, exifProperties, size).value_or(bytes);
 }
 
 QImage decodeScaled(const QByteArray& jpeg, QSize scaledSize)

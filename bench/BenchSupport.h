@@ -19,6 +19,8 @@ constexpr QSize kPhotoSize(6000, 4000);
 // (JPEG, quality 90) to a few megabytes as camera files do. Non-null EXIF
 // properties are written into the file.
 QByteArray makePhotoJpeg(const pw::Value& exifProperties = pw::Value());
+// The same picture at another size.
+QByteArray makePhotoJpeg(QSize size, const pw::Value& exifProperties = pw::Value());
 
 // The JPEG library's scaled decode of a picture at the given size (the floor
 // of any decode the benchmarks measure).

@@ -6,6 +6,8 @@
 // 1920×1920, encode with the properties written back, write atomically.
 // Reports photos per second of both and their ratio (target: at most 1.3).
 
+#include "BenchSupport.h"
+
 #include "channels/GXChannel.h"
 #include "channels/GXChannelManager.h"
 #include "channels/GXConfigurationManager.h"
@@ -14,17 +16,13 @@
 #include "gallery/GXPhotoLibraryManager.h"
 #include "gxaddon/GXLog.h"
 #include "platform/AtomicFile.h"
-#include "platform/Exif.h"
 #include "platform/Image.h"
 #include "platform/NotificationCenter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QImage>
-#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -40,31 +38,15 @@ constexpr int kThreads = 3;
 constexpr QSize kStored(4000, 3000); // 12 megapixels
 constexpr const char* kSourceUUID = "6A1D2B3C-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
 
-// Camera-like: gradients with grain, so it encodes to a few megabytes.
+// The shared camera-like picture at 12 megapixels, with a camera's properties.
 QByteArray makeTwelveMegapixelJpeg()
 {
-    QImage image(kStored, QImage::Format_RGB32);
-    uint32_t seed = 4242;
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int grain = int(seed >> 28);
-            line[x] = qRgb((x / 20 + grain) & 255, (y / 14 + grain) & 255, ((x + y) / 36 + (grain >> 1)) & 255);
-        }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
-    writer.write(image);
     const pw::Value properties = pw::Dictionary{
         {"Orientation", 1},
         {"{TIFF}", pw::Dictionary{{"Orientation", 1}, {"Model", "K-200"}}},
         {"{Exif}", pw::Dictionary{{"ExposureTime", 0.004}, {"FNumber", 2.8}, {"DateTimeOriginal", "2008:07:14 10:20:30"}}},
     };
-    return pw::exif::writeProperties(bytes, properties, kStored).value_or(bytes);
+    return pw::bench::makePhotoJpeg(kStored, properties);
 }
 
 const QByteArray& photo()
