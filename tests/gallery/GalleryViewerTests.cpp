@@ -8,12 +8,10 @@
 #include "channels/GXPictroveManager.h"
 #include "channels/GXPlaybackManager.h"
 #include "channels/GXPlaylist.h"
-#include "channels/GXTerminal.h"
-#include "channels/GXTerminalManager.h"
 #include "gallery/GXPhotoLibraryViewer.h"
 #include "gxaddon/GXLog.h"
 #include "platform/Exif.h"
-#include "platform/ManualClock.h"
+#include "support/RecordedPlayback.h"
 
 #include <QFile>
 
@@ -22,26 +20,6 @@
 using namespace gallerytest;
 
 namespace {
-
-class SlideRecorder : public GXTerminal {
-public:
-    void setOSDWithOPType(int, const QString&) override {}
-    void showContent(const GXTerminalContent::Ptr& content) override
-    {
-        std::lock_guard lock(m_lock);
-        m_slides.push_back(content);
-    }
-    void setPlayingState(bool) override {}
-    std::vector<GXTerminalContent::Ptr> slides() const
-    {
-        std::lock_guard lock(m_lock);
-        return m_slides;
-    }
-
-private:
-    mutable std::mutex m_lock;
-    std::vector<GXTerminalContent::Ptr> m_slides;
-};
 
 class Quiet {
 public:
@@ -213,30 +191,17 @@ protected:
     void SetUp() override
     {
         GXLog::setSink([](const QString&) {});
-        clock = std::make_shared<pw::ManualClock>();
-        terminals = std::make_unique<GXTerminalManager>(clock);
-        display = std::make_shared<SlideRecorder>();
-        terminals->registerTerminal(display);
-        GXPlaybackManager::Environment env;
-        env.clock = clock;
-        env.configuration = &world.configuration();
-        env.channelManager = &world.channels();
-        env.terminals = terminals.get();
-        env.notificationCenter = &center;
-        env.findPictroveByUUID = [](const QString& uuid) {
-            return GXPictroveManager::defaultManager().findPictroveByUUID(uuid);
-        };
-        env.keepAwake = [] {};
-        engine = std::make_unique<GXPlaybackManager>(env);
+        playback = std::make_unique<pw::test::RecordedPlayback>(world.configuration(), world.channels(), center);
+        engine = &playback->engine();
+        display = &playback->display();
         // The store plays through this engine.
         GXPhotoLibraryManager::Environment libraryEnv = world.environment();
-        libraryEnv.playback = engine.get();
+        libraryEnv.playback = engine;
         library = GXPhotoLibraryManager::create(libraryEnv);
     }
     void TearDown() override
     {
-        engine->stop();
-        engine.reset();
+        playback.reset();
         GXLog::setSink(nullptr);
     }
     GXPLChannel::Ptr download(const QString& title)
@@ -248,19 +213,13 @@ protected:
             return nullptr;
         return library->findChannelByUUID(online->uuid());
     }
-    std::vector<GXTerminalContent::Ptr> playUntil(size_t slides)
-    {
-        for (double t = 0; t < 60 && display->slides().size() < slides; t += 0.1)
-            clock->advance(0.1);
-        return display->slides();
-    }
+    std::vector<GXTerminalContent::Ptr> playUntil(size_t slides) { return playback->playUntil(slides, 60); }
 
     GalleryWorld world;
     pw::NotificationCenter center;
-    std::shared_ptr<pw::ManualClock> clock;
-    std::unique_ptr<GXTerminalManager> terminals;
-    std::shared_ptr<SlideRecorder> display;
-    std::unique_ptr<GXPlaybackManager> engine;
+    std::unique_ptr<pw::test::RecordedPlayback> playback;
+    GXPlaybackManager* engine = nullptr;
+    pw::test::SlideRecorder* display = nullptr;
     std::shared_ptr<GXPhotoLibraryManager> library;
 };
 
