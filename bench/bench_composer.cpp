@@ -11,9 +11,9 @@
 #include "BenchSupport.h"
 
 #include "channels/GXChannel.h"
-#include "channels/GXConfigurationManager.h"
-#include "channels/GXContentComposer.h"
-#include "channels/GXTerminalContent.h"
+#include "config/GXConfigurationManager.h"
+#include "composer/GXContentComposer.h"
+#include "playback/GXTerminalContent.h"
 #include "gxaddon/GXImageExtend.h"
 #include "gxaddon/GXLog.h"
 #include "platform/Image.h"

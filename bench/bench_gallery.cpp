@@ -10,8 +10,8 @@
 
 #include "channels/GXChannel.h"
 #include "channels/GXChannelManager.h"
-#include "channels/GXConfigurationManager.h"
-#include "channels/GXPictroveManager.h"
+#include "config/GXConfigurationManager.h"
+#include "plugins/GXPictroveManager.h"
 #include "gallery/GXPLPhoto.h"
 #include "gallery/GXPhotoLibraryManager.h"
 #include "gxaddon/GXLog.h"

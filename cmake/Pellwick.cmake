@@ -44,3 +44,20 @@ function(pw_add_test name)
   # The test mains set QT_QPA_PLATFORM=offscreen; the output tree is compiled in.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# pw_export_headers(<target> <name> <dir>): makes the headers of <dir> visible to
+# <target>'s users as "<name>/Header.h", and nothing else of the source tree.
+# The include root is a folder of the build tree holding one link, <name> → <dir>.
+function(pw_export_headers target name dir)
+  set(_root ${CMAKE_BINARY_DIR}/include/${target})
+  file(MAKE_DIRECTORY ${_root})
+  if(NOT EXISTS ${_root}/${name})
+    file(CREATE_LINK ${dir} ${_root}/${name} SYMBOLIC)
+  endif()
+  get_target_property(_type ${target} TYPE)
+  if(_type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${_root})
+  else()
+    target_include_directories(${target} PUBLIC ${_root})
+  endif()
+endfunction()

@@ -1,7 +1,7 @@
 #include "channels/GXChannel.h"
 
 #include "channels/GXLocalizableAlbum.h"
-#include "channels/GXPictroveManager.h"
+#include "plugins/GXPictroveManager.h"
 #include "gxaddon/GXLog.h"
 #include "pictrove/GXUUID.h"
 #include "platform/ClockWait.h"

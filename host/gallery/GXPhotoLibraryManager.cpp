@@ -2,9 +2,9 @@
 
 #include "channels/GXChannel.h"
 #include "channels/GXChannelManager.h"
-#include "channels/GXConfigurationManager.h"
-#include "channels/GXPictroveManager.h"
-#include "channels/GXPlaybackManager.h"
+#include "config/GXConfigurationManager.h"
+#include "plugins/GXPictroveManager.h"
+#include "playback/GXPlaybackManager.h"
 #include "channels/GXPlaylist.h"
 #include "gallery/GXPLIndexFile.h"
 #include "gallery/GXPhotoLibraryViewer.h"

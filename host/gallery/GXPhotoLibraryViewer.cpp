@@ -2,7 +2,7 @@
 
 #include "channels/GXChannel.h"
 #include "channels/GXChannelManager.h"
-#include "channels/GXPictroveManager.h"
+#include "plugins/GXPictroveManager.h"
 #include "gallery/GXPhotoLibraryManager.h"
 #include "gxaddon/GXImageExtend.h"
 #include "gxaddon/GXLog.h"

@@ -2,7 +2,7 @@
 
 #include "PTPictroveUUIDs.h"
 
-#include "channels/GXPictroveManager.h"
+#include "plugins/GXPictroveManager.h"
 #include "platform/Exif.h"
 
 #include <gtest/gtest.h>

@@ -11,11 +11,11 @@
 // display records from the engine's threads under its own lock.
 
 #include "channels/GXChannelManager.h"
-#include "channels/GXConfigurationManager.h"
-#include "channels/GXPictroveManager.h"
-#include "channels/GXPlaybackManager.h"
-#include "channels/GXTerminal.h"
-#include "channels/GXTerminalManager.h"
+#include "config/GXConfigurationManager.h"
+#include "plugins/GXPictroveManager.h"
+#include "playback/GXPlaybackManager.h"
+#include "playback/GXTerminal.h"
+#include "playback/GXTerminalManager.h"
 #include "platform/ManualClock.h"
 #include "platform/NotificationCenter.h"
 

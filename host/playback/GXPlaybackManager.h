@@ -1,0 +1,236 @@
+#pragma once
+// GXPlaybackManager: the slide-show engine. Owns the play state, runs the playing
+// thread on which every slide-show timer lives, turns requests from the windows,
+// the remote, the gallery and the frames into steps of the show, keeps the
+// playback settings in the configuration store and announces every change: to the
+// displays through GXTerminalManager and to everyone else with
+// "PlayingChannelChanged". One process-wide instance (defaultManager); tests make
+// their own with an Environment of fakes and a ManualClock.
+//
+// Threading: every member may be called from any thread. Operations marked "hop"
+// run on the playing thread (the caller does not wait unless said so); timer
+// fields are touched only there. `m_playInfoMutex` guards the play state,
+// `m_recentMutex` the last three slides; `m_state` and the current slide are atomic.
+
+#include "playback/GXContentCacheManager.h"
+#include "playback/GXPlayInfo.h"
+#include "playback/GXTerminalContent.h"
+#include "platform/Clock.h"
+#include "platform/RunLoopThread.h"
+#include "platform/Value.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class GXChannel;
+class GXChannelManager;
+class GXConfigurationManager;
+class GXPictrove;
+class GXPlaylist;
+class GXTerminalManager;
+namespace pw {
+class NotificationCenter;
+}
+
+class GXPlaybackManager {
+public:
+    enum State { Stopped = 0, Playing = 1, Paused = 2 };
+    enum RepeatMode { RepeatAllChannels = 1, RepeatCurrentChannel = 2 };
+
+    static constexpr const char* kCategory = "PlaybackManager";
+    static constexpr const char* kNotificationPlayingChannelChanged = "PlayingChannelChanged";
+    static constexpr double kLoaderDelay = 0.5;
+    static constexpr double kRetryInterval = 0.5;
+    static constexpr double kGiveUpAfter = 180.0;
+    static constexpr double kWarningDelay = 6.0;
+    static constexpr double kResumeDelay = 2.0;
+    static constexpr double kContentIDDelay = 0.5;
+    static constexpr double kKeepAwakeInterval = 45.0;
+    static constexpr double kContentListTimeOut = 180.0;
+    static constexpr int kPrefetchCount = 5;
+    static constexpr int kMissesBeforeChannelSwitch = 5;
+    static constexpr size_t kRecentSlides = 3;
+
+    // What the engine talks to; empty members mean the process-wide services.
+    struct Environment {
+        std::shared_ptr<pw::Clock> clock;
+        GXConfigurationManager* configuration = nullptr;
+        GXChannelManager* channelManager = nullptr;
+        GXTerminalManager* terminals = nullptr;
+        pw::NotificationCenter* notificationCenter = nullptr;
+        std::function<std::shared_ptr<GXPictrove>(const QString& pictroveUUID)> findPictroveByUUID;
+        std::function<void()> keepAwake; // the screen-saver service's "user activity"
+    };
+
+    static GXPlaybackManager& defaultManager();
+
+    GXPlaybackManager();
+    explicit GXPlaybackManager(Environment environment);
+    ~GXPlaybackManager(); // stops the playing thread
+    GXPlaybackManager(const GXPlaybackManager&) = delete;
+    GXPlaybackManager& operator=(const GXPlaybackManager&) = delete;
+
+    // Starting a play (caller's thread).
+    void playContent(std::shared_ptr<GXPlaylist> playlist, std::shared_ptr<GXChannel> channel, GXAlbum::Ptr album,
+                     unsigned offset = 0);
+    std::optional<GXPlayInfo> prepareContent(const std::shared_ptr<GXPlaylist>& playlist,
+                                             std::shared_ptr<GXChannel> channel, GXAlbum::Ptr album,
+                                             unsigned offset = 0) const;
+
+    // Control (hop).
+    void play();
+    void pause();
+    void stop();
+    void toggleSlideShow(); // caller's thread
+    void next();
+    void previous();
+    void switchToNextChannel();
+    void switchToPreviousChannel();
+    void refresh(const void* sender);
+    void reload();
+    void rotate(int degrees);
+
+    // Settings (caller's thread).
+    void changeMode();
+    void setRenderMode(int mode);
+    void setRenderModeWithoutReload(int mode, const void* sender);
+    int renderMode() const;
+    void setRepeatMode(int mode, const void* sender);
+    void repeatAllChannels();
+    void repeatCurrentChannel();
+    void changeRepeatMode();
+    int repeatMode() const;
+    void changeRotateMode();
+    int rotateMode() const;
+    void setSlideShowInterval(double seconds, const void* sender);
+    double slideShowTimeInterval() const;
+    void setChannelTimer(double seconds);
+    double channelTimer() const;
+
+    // State (caller's thread).
+    int state() const { return m_state.load(); }
+    GXPlayInfo currentPlayInfo() const;
+    std::shared_ptr<GXPlaylist> currentPlaylist() const;
+    std::shared_ptr<GXChannel> currentChannel() const;
+    GXAlbum::Ptr currentAlbum() const;
+    pw::Value currentContentParameter() const; // Null outside the list
+    GXTerminalContent::Ptr currentContent() const;
+    void setCurrentContent(GXTerminalContent::Ptr content);
+    pw::Clock::TimePoint channelStartTimestamp() const;
+    void setChannelStartTimestamp(pw::Clock::TimePoint when);
+
+    // Requests naming a slide by its content ID (a frame's remote); "#" names none.
+    void nextWithContentID(const QString& contentID);
+    void previousWithContentID(const QString& contentID);
+    void reloadWithContentID(const QString& contentID);
+    void changeModeWithContentID(const QString& contentID); // hop, waits until scheduled
+    void rotate(int degrees, const QString& withContentID);
+    void rotateWithParameters(const pw::Dictionary& parameters); // {"angle", "contentID"}
+    QUrl urlOfContentWithContentID(const QString& contentID) const;
+
+    // Termination: ends the playing thread; nothing is announced or saved.
+    void stopPlayingThread();
+    void applicationWillTerminate();
+
+    pw::RunLoopThread& playingThread() const { return *m_playingThread; }
+    GXContentCacheManager& contentCache() const { return *m_contentCache; }
+    // The content ID of a slide of the current play ("%x-%x-%d").
+    QString contentIDFor(const std::shared_ptr<GXChannel>& channel, const GXAlbum::Ptr& album, int index);
+
+private:
+    using TimerId = pw::RunLoopThread::TimerId;
+
+    // Runs `op` on the playing thread (inline when already there).
+    void hop(std::function<void()> op);
+    void hopAndWait(std::function<void()> op);
+
+    void setToPlay(GXPlayInfo info);
+    void setState(int state);
+    void playingInfoChanged();
+    void resetActivityTimer();
+    void updateActivity();
+    void startChannelTimer(double seconds);
+    void stopChannelTimer();
+    void invalidateSlideShowTimer();
+    void resyncSlideShowInterval();
+    // The one held slide-show timer: scheduling cancels the pending one.
+    void scheduleSlideShowTimer(double seconds, std::function<void()> op);
+    // A timer that nothing holds: dropped when a play start, step, switch or pause
+    // came in between (the play generation moved on).
+    void scheduleUnheld(double seconds, void (GXPlaybackManager::*step)());
+    void bumpGeneration() { m_generation.fetch_add(1); }
+
+    void delayedLoader();
+    void retrieveContentParameterList();
+    void showContentAtCurrentIndex(std::optional<pw::Clock::TimePoint> firstAttempt = std::nullopt);
+    void showContent(const GXTerminalContent::Ptr& item);
+    void showNextContent();
+    void nextAlbum();
+    void previousAlbum();
+    void nextAlbumInChannel();
+    void nextChannel();
+    struct AlbumPlace {
+        std::vector<GXAlbum::Ptr> albums;
+        size_t index = 0;
+    };
+    // Where the album stands among the channel's albums: the object itself, or
+    // after a refresh replaced the objects, the album with the same ID.
+    std::optional<AlbumPlace> locateAlbum(const std::shared_ptr<GXChannel>& channel, const GXAlbum::Ptr& album) const;
+    bool changeToAlbum(const GXPlayInfo& from, const GXAlbum::Ptr& album, bool atLastSlide);
+
+    void sendOSD(int opType, const QString& message = QString());
+    QString channelText(const std::shared_ptr<GXPlaylist>& playlist, const std::shared_ptr<GXChannel>& channel) const;
+    bool usesCustomLayout(const std::shared_ptr<GXChannel>& channel) const;
+    std::shared_ptr<GXPictrove> findPictrove(const QString& uuid) const;
+
+    // Hops (waiting until scheduled, or not) and carries out `act` on the recent
+    // slide of that content ID after the settle time; "#" asks for nothing.
+    void requestWithContentID(const QString& contentID, bool waitUntilScheduled,
+                              std::function<void(const GXTerminalContent::Ptr&)> act);
+    GXTerminalContent::Ptr findRecent(const QString& contentID) const;
+    void replacePlayInfo(const GXPlayInfo& info);
+
+    pw::Value setting(const char* key, const char* category = kCategory) const;
+    void storeSetting(const char* key, const pw::Value& value, const void* sender, const char* category = kCategory);
+    uint32_t identityOf(const std::shared_ptr<const void>& object);
+
+    GXChannelManager& channelManager() const;
+    GXTerminalManager& terminals() const;
+    pw::NotificationCenter& notificationCenter() const;
+    pw::Clock& clock() const { return *m_env.clock; }
+
+    Environment m_env;
+    std::unique_ptr<pw::RunLoopThread> m_playingThread;
+    std::unique_ptr<GXContentCacheManager> m_contentCache;
+
+    mutable std::mutex m_playInfoMutex;
+    GXPlayInfo m_currentPlayInfo;
+
+    std::atomic<int> m_state{Stopped};
+    std::atomic<uint64_t> m_generation{0};
+    GXAtomicField<GXTerminalContent::Ptr> m_currentContent;
+    GXAtomicField<pw::Clock::TimePoint> m_channelStartTimestamp;
+
+    // Playing thread only.
+    TimerId m_slideShowTimer = 0;
+    TimerId m_delayedLoaderTimer = 0;
+    TimerId m_autoSwitchChannelTimer = 0;
+    TimerId m_updateSystemActivityTimer = 0;
+    int m_missCount = 0;
+
+    mutable std::mutex m_recentMutex;
+    std::deque<GXTerminalContent::Ptr> m_cachedContent; // oldest first
+
+    // 32-bit serial numbers standing for channel and album objects in content IDs.
+    std::mutex m_identityMutex;
+    std::map<std::weak_ptr<const void>, uint32_t, std::owner_less<std::weak_ptr<const void>>> m_identities;
+    uint32_t m_nextIdentity = 1;
+};

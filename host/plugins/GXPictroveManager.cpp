@@ -1,0 +1,221 @@
+#include "plugins/GXPictroveManager.h"
+
+#include "gxaddon/GXLog.h"
+#include "pictrove/GXPlugin.h"
+#include "platform/Bundle.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+const QString kExtension = QStringLiteral("gxds");
+// Deep enough for any real plug-in folder; stops a pathological tree.
+constexpr int kMaxScanDepth = 32;
+
+std::recursive_mutex& classLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+std::vector<GXPictroveManager::BuiltInFactory>& registeredFactories()
+{
+    static std::vector<GXPictroveManager::BuiltInFactory> factories;
+    return factories;
+}
+
+GXPictroveManager*& sharedInstance()
+{
+    static GXPictroveManager* instance = nullptr;
+    return instance;
+}
+
+// Pre-order walk, entries sorted by name (code-unit order, the same on every
+// machine). Symbolic links to folders are listed but not entered, so a link
+// loop cannot trap the scan.
+void walk(const QString& folder, const QString& relative, int depth, QStringList& out)
+{
+    if (depth > kMaxScanDepth)
+        return;
+    QDir dir(relative.isEmpty() ? folder : folder + u'/' + relative);
+    QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
+    std::sort(entries.begin(), entries.end(),
+              [](const QFileInfo& a, const QFileInfo& b) { return a.fileName() < b.fileName(); });
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        const QString entryRelative = relative.isEmpty() ? name : relative + u'/' + name;
+        if (entry.suffix() == kExtension && entry.completeBaseName() != QString())
+            out.append(folder + u'/' + entryRelative);
+        if (entry.isDir() && !entry.isSymLink())
+            walk(folder, entryRelative, depth + 1, out);
+    }
+}
+
+} // namespace
+
+GXPictroveManager& GXPictroveManager::defaultManager()
+{
+    // The class lock is re-entrant and the instance is published before the
+    // built-in sources are made and the folders scanned, so a source that asks
+    // for the host while it is being made gets it (with the lists so far)
+    // instead of making a second one. Other threads wait for the scan.
+    std::lock_guard lock(classLock());
+    GXPictroveManager*& instance = sharedInstance();
+    if (!instance) {
+        instance = new GXPictroveManager(Deferred{});
+        for (const BuiltInFactory& factory : registeredFactories()) {
+            SourcePtr source = factory ? factory() : nullptr;
+            if (source)
+                instance->m_builtInSources.push_back(std::move(source));
+        }
+        instance->scanPlugIns(standardPluginFolders());
+    }
+    return *instance;
+}
+
+bool GXPictroveManager::registerBuiltInSource(BuiltInFactory factory)
+{
+    std::lock_guard lock(classLock());
+    if (sharedInstance())
+        return false;
+    registeredFactories().push_back(std::move(factory));
+    return true;
+}
+
+QStringList GXPictroveManager::standardPluginFolders()
+{
+    QStringList folders;
+    folders.append(pw::paths::dataFolder() + QStringLiteral("/PlugIns"));
+    for (const QString& system : pw::paths::systemDataFolders())
+        folders.append(system + QStringLiteral("/PlugIns"));
+    folders.append(pw::paths::applicationPluginFolder());
+    return folders;
+}
+
+GXPictroveManager::GXPictroveManager(QStringList pluginFolders, std::vector<SourcePtr> builtInSources)
+    : m_builtInSources(std::move(builtInSources))
+{
+    scanPlugIns(pluginFolders);
+}
+
+GXPictroveManager::~GXPictroveManager() = default;
+
+QStringList GXPictroveManager::candidateBundles(const QStringList& pluginFolders)
+{
+    QStringList candidates;
+    for (const QString& folder : pluginFolders) {
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            continue;
+        walk(QDir::cleanPath(folder), QString(), 0, candidates);
+    }
+    return candidates;
+}
+
+void GXPictroveManager::scanPlugIns(const QStringList& pluginFolders)
+{
+    for (const QString& candidate : candidateBundles(pluginFolders)) {
+        if (SourcePtr source = loadPlugIn(candidate)) {
+            GXLOG("loaded plug-in %@", candidate);
+            m_plugIns.push_back(std::move(source));
+        }
+    }
+}
+
+GXPictroveManager::SourcePtr GXPictroveManager::loadPlugIn(const QString& bundlePath)
+{
+    pw::Bundle::Ptr bundle = pw::Bundle::bundleAtPath(bundlePath);
+    if (!bundle) {
+        GXLOG("skipping %@: not a bundle", bundlePath);
+        return nullptr;
+    }
+    // The manifest comes from outside: the shared object must be a plain file
+    // name inside the bundle, never a path that leads elsewhere.
+    const std::optional<QString> executable = bundle->infoDictionary().stringForKey(QStringLiteral("Executable"));
+    if (!executable || executable->isEmpty() || executable->contains(u'/') || *executable == QStringLiteral(".") ||
+        *executable == QStringLiteral("..")) {
+        GXLOG("skipping %@: no usable \"Executable\" in its manifest", bundlePath);
+        return nullptr;
+    }
+    const QString objectPath = bundlePath + u'/' + *executable;
+    if (!QFileInfo(objectPath).isFile()) {
+        GXLOG("skipping %@: %@ is missing", bundlePath, *executable);
+        return nullptr;
+    }
+
+    // Plug-ins are never unloaded: their instances live for the process.
+    void* handle = dlopen(QFile::encodeName(objectPath).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* reason = dlerror();
+        GXLOG("skipping %@: %s", bundlePath, reason ? reason : "cannot be loaded");
+        return nullptr;
+    }
+    auto entryFunction = reinterpret_cast<GXPluginEntryFunction>(dlsym(handle, GX_PICTROVE_ENTRY_SYMBOL));
+    if (!entryFunction) {
+        GXLOG("skipping %@: no entry point", bundlePath);
+        return nullptr;
+    }
+    GXPictrove* raw = nullptr;
+    try {
+        const GXPluginEntry* entry = entryFunction();
+        if (!entry || !entry->create) {
+            GXLOG("skipping %@: empty entry", bundlePath);
+            return nullptr;
+        }
+        if (entry->interfaceVersion != GX_PICTROVE_INTERFACE_VERSION) {
+            GXLOG("skipping %@: interface version %d, expected %d", bundlePath, entry->interfaceVersion,
+                  GX_PICTROVE_INTERFACE_VERSION);
+            return nullptr;
+        }
+        raw = entry->create(QFile::encodeName(bundlePath).constData());
+    } catch (const std::exception& e) {
+        GXLOG("skipping %@: %@", bundlePath, e);
+        return nullptr;
+    } catch (...) {
+        GXLOG("skipping %@: its initialiser failed", bundlePath);
+        return nullptr;
+    }
+    if (!raw) {
+        GXLOG("skipping %@: no instance made", bundlePath);
+        return nullptr;
+    }
+    return SourcePtr(raw);
+}
+
+GXPictroveManager::SourcePtr GXPictroveManager::findPictroveByUUID(const QString& uuid) const
+{
+    if (uuid.isNull())
+        return nullptr;
+    for (const SourcePtr& source : m_plugIns)
+        if (source->pictroveUUID() == uuid)
+            return source;
+    for (const SourcePtr& source : m_builtInSources)
+        if (source->pictroveUUID() == uuid)
+            return source;
+    return nullptr;
+}
+
+std::vector<GXPictroveManager::SourcePtr> GXPictroveManager::plugins() const
+{
+    return m_plugIns;
+}
+
+int GXPictroveManager::numberOfRows() const
+{
+    return int(m_plugIns.size());
+}
+
+QString GXPictroveManager::objectValue(const QString& columnIdentifier, int row) const
+{
+    if (columnIdentifier != QStringLiteral("name") || row < 0 || row >= int(m_plugIns.size()))
+        return {};
+    return m_plugIns[size_t(row)]->pictroveName();
+}

@@ -1,0 +1,779 @@
+// The slide-show engine played in virtual time against scripted sources and
+// recording displays: whole shows, skips, warnings, repeat modes, channel
+// timers, requests by content ID and the faults the engine must not have.
+
+#include "PlaybackFakes.h"
+
+#include "channels/GXChannel.h"
+#include "channels/GXChannelManager.h"
+#include "config/GXConfigurationManager.h"
+#include "playback/GXPlaybackManager.h"
+#include "channels/GXPlaylist.h"
+#include "playback/GXTerminalManager.h"
+#include "gxaddon/GXLog.h"
+#include "platform/Bundle.h"
+#include "platform/ManualClock.h"
+#include "platform/NotificationCenter.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include <atomic>
+
+namespace {
+
+using Albums = std::vector<std::pair<QString, int>>;
+
+class PlaybackEngine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GXLog::setSink([](const QString&) {});
+        clock = std::make_shared<pw::ManualClock>();
+        for (const auto& s : ScriptedSource::all())
+            s->reset(clock);
+        config = std::make_unique<GXConfigurationManager>(home.dataFolder(), seeds.path());
+        channels = std::make_unique<GXChannelManager>(home.dataFolder());
+        terminals = std::make_unique<GXTerminalManager>(clock);
+        display = std::make_shared<RecordingDisplay>();
+        terminals->registerTerminal(display);
+        changedToken = center.addObserver(QString::fromLatin1(GXPlaybackManager::kNotificationPlayingChannelChanged),
+                                          nullptr, [this](const pw::Notification&) { ++changedPosts; });
+    }
+
+    void TearDown() override
+    {
+        engine.reset();
+        terminals.reset();
+        center.removeObserver(changedToken);
+        GXLog::setSink(nullptr);
+    }
+
+    // Settings are read at each use, so a test may set them before or after making the engine.
+    void setSetting(const char* key, const pw::Value& value, const char* category = "PlaybackManager")
+    {
+        config->setValue(value, QString::fromLatin1(key), QString::fromLatin1(category));
+    }
+
+    GXPlaybackManager& makeEngine()
+    {
+        GXPlaybackManager::Environment env;
+        env.clock = clock;
+        env.configuration = config.get();
+        env.channelManager = channels.get();
+        env.terminals = terminals.get();
+        env.notificationCenter = &center;
+        env.findPictroveByUUID = [](const QString& uuid) -> std::shared_ptr<GXPictrove> {
+            return ScriptedSource::byUUID(uuid);
+        };
+        env.keepAwake = [this] { ++keepAwakeCalls; };
+        engine = std::make_unique<GXPlaybackManager>(env);
+        return *engine;
+    }
+
+    GXChannel::Ptr addChannel(size_t sourceIndex, const QString& title, Albums albums)
+    {
+        const auto& source = ScriptedSource::all().at(sourceIndex);
+        source->setAlbums(std::move(albums));
+        auto info = GXChannelInfo::channelInfo();
+        info->setTitle(title);
+        info->setPictroveUUID(source->pictroveUUID());
+        auto channel = channels->addChannelByChannelInfo(info);
+        channel->setClock(clock);
+        return channel;
+    }
+
+    ScriptedSource& source(size_t index) { return *ScriptedSource::all().at(index); }
+    GXPlaylist::Ptr allChannels() { return channels->firstPlaylist(); }
+
+    // Moves virtual time on in small steps until `done` holds; false after `limit` seconds.
+    bool advanceUntil(const std::function<bool()>& done, double limit, double step = 0.1)
+    {
+        for (double t = 0; t <= limit; t += step) {
+            if (done())
+                return true;
+            clock->advance(step);
+        }
+        return done();
+    }
+
+    double now() const
+    {
+        return std::chrono::duration<double>(clock->now().time_since_epoch()).count();
+    }
+
+    std::function<bool()> shown(const QString& title)
+    {
+        return [this, title] { return display->slideTitles().contains(title); };
+    }
+    std::function<bool()> slideCount(int n)
+    {
+        return [this, n] { return display->slideTitles().size() >= n; };
+    }
+
+    pw::test::ScopedHome home;
+    pw::test::TempDir seeds;
+    std::shared_ptr<pw::ManualClock> clock;
+    std::unique_ptr<GXConfigurationManager> config;
+    std::unique_ptr<GXChannelManager> channels;
+    std::unique_ptr<GXTerminalManager> terminals;
+    std::shared_ptr<RecordingDisplay> display;
+    pw::NotificationCenter center;
+    pw::NotificationCenter::Token changedToken = 0;
+    std::atomic<int> changedPosts{0};
+    std::atomic<int> keepAwakeCalls{0};
+    std::unique_ptr<GXPlaybackManager> engine;
+};
+
+const QString kNoContent = QStringLiteral("NoContentAvailable");
+
+TEST_F(PlaybackEngine, FillsMissingSettingsWithDefaults)
+{
+    setSetting("SlideShowInterval", 9.0);
+    auto& e = makeEngine();
+    EXPECT_DOUBLE_EQ(e.slideShowTimeInterval(), 9.0);
+    EXPECT_EQ(e.repeatMode(), 1);
+    EXPECT_DOUBLE_EQ(e.channelTimer(), 0.0);
+    EXPECT_EQ(e.rotateMode(), 1);
+    EXPECT_EQ(e.renderMode(), 0);
+    EXPECT_EQ(e.state(), GXPlaybackManager::Stopped);
+}
+
+TEST_F(PlaybackEngine, PlaysAnAlbumSlideBySlideToEveryDisplay)
+{
+    auto second = std::make_shared<RecordingDisplay>();
+    terminals->registerTerminal(second);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 3}});
+    auto& e = makeEngine();
+
+    e.playContent(allChannels(), alpha, nullptr);
+    // A start from another thread while stopped is visible before the call returns.
+    EXPECT_EQ(e.state(), GXPlaybackManager::Playing);
+    EXPECT_GE(changedPosts.load(), 1);
+    EXPECT_EQ(alpha->counter(), 1);
+
+    ASSERT_TRUE(advanceUntil(slideCount(3), 60));
+    const QStringList expected{QStringLiteral("Source A:A1/0"), QStringLiteral("Source A:A1/1"),
+                               QStringLiteral("Source A:A1/2")};
+    EXPECT_EQ(display->slideTitles().mid(0, 3), expected);
+    EXPECT_EQ(second->slideTitles().mid(0, 3), expected);
+
+    QStringList ids;
+    int index = 0;
+    for (const auto& ev : display->events()) {
+        if (ev.kind != RecordingDisplay::Event::Slide || index >= 3)
+            continue;
+        const auto& slide = ev.slide;
+        EXPECT_EQ(slide->serial(), QStringLiteral("%1/3").arg(index + 1));
+        EXPECT_EQ(slide->channel(), alpha);
+        ASSERT_TRUE(slide->album());
+        EXPECT_EQ(slide->album()->albumID(), QStringLiteral("A1"));
+        EXPECT_EQ(slide->playInfo().playIndex, index);
+        EXPECT_EQ(slide->playInfo().channel, alpha);
+        EXPECT_FALSE(slide->shouldUseCustomLayout());
+        ids << slide->contentID();
+        ++index;
+    }
+    ids.removeDuplicates();
+    EXPECT_EQ(ids.size(), 3);
+
+    const QStringList osd = display->osdLog();
+    ASSERT_FALSE(osd.isEmpty());
+    EXPECT_EQ(osd.first(), QStringLiteral("16:1/1 Alpha"));
+    EXPECT_TRUE(osd.contains(QStringLiteral("14")));
+    EXPECT_TRUE(osd.contains(QStringLiteral("15")));
+    const auto events = display->events();
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const auto& ev) {
+        return ev.kind == RecordingDisplay::Event::State && ev.playing;
+    }));
+}
+
+TEST_F(PlaybackEngine, SlidesFollowTheSlideInterval)
+{
+    setSetting("SlideShowInterval", 7.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 3}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil(slideCount(2), 60));
+    const double second = now();
+    ASSERT_TRUE(advanceUntil(slideCount(3), 60));
+    EXPECT_NEAR(now() - second, 7.0, 0.25);
+}
+
+TEST_F(PlaybackEngine, ContentIDsAreShortAndNameEachChannelAndAlbumObject)
+{
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 1}});
+    auto& e = makeEngine();
+    auto a1 = GXAlbum::album();
+    auto a2 = GXAlbum::album();
+    const QRegularExpression form(QStringLiteral("^[0-9a-f]+-[0-9a-f]+-[0-9]+$"));
+    const QString id1 = e.contentIDFor(alpha, a1, 12);
+    EXPECT_TRUE(form.match(id1).hasMatch()) << id1.toStdString();
+    EXPECT_LE(id1.size(), 28);
+    EXPECT_EQ(e.contentIDFor(alpha, a1, 12), id1);
+    EXPECT_NE(e.contentIDFor(alpha, a2, 12), id1);
+    EXPECT_TRUE(e.contentIDFor(alpha, nullptr, 0).contains(QStringLiteral("-0-0")));
+
+    // A new object never takes over the number of a dead one, even at the same address.
+    QStringList seen;
+    for (int i = 0; i < 50; ++i) {
+        auto album = GXAlbum::album();
+        seen << e.contentIDFor(alpha, album, 0);
+    }
+    seen.removeDuplicates();
+    EXPECT_EQ(seen.size(), 50);
+}
+
+struct EndOfChannelCase {
+    int repeatMode;
+    double channelTimer;
+    QStringList expected;
+};
+
+class EndOfChannel : public PlaybackEngine, public ::testing::WithParamInterface<EndOfChannelCase> {};
+
+TEST_P(EndOfChannel, RepeatModeDecidesWhatFollowsTheLastAlbum)
+{
+    setSetting("SlideShowInterval", 2.0);
+    setSetting("RepeatMode", GetParam().repeatMode);
+    setSetting("ChannelTimer", GetParam().channelTimer);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 1}, {QStringLiteral("A2"), 1}});
+    addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil(slideCount(3), 120));
+    EXPECT_EQ(display->slideTitles().mid(0, 3), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlaybackEngine, EndOfChannel,
+    ::testing::Values(EndOfChannelCase{1, 0, {QStringLiteral("Source A:A1/0"), QStringLiteral("Source A:A2/0"),
+                                              QStringLiteral("Source B:B1/0")}},
+                      // The channel's time is not up yet: its albums start over.
+                      EndOfChannelCase{1, 500, {QStringLiteral("Source A:A1/0"), QStringLiteral("Source A:A2/0"),
+                                                QStringLiteral("Source A:A1/0")}},
+                      EndOfChannelCase{2, 0, {QStringLiteral("Source A:A1/0"), QStringLiteral("Source A:A2/0"),
+                                              QStringLiteral("Source A:A1/0")}}),
+    [](const auto& info) {
+        return "RepeatMode" + std::to_string(info.param.repeatMode) + "ChannelTimer" +
+               std::to_string(int(info.param.channelTimer));
+    });
+
+TEST_F(PlaybackEngine, SlideThatNeverArrivesIsSkippedAfter180SecondsAndLateOneIsShown)
+{
+    setSetting("SlideShowInterval", 1.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 3}});
+    source(0).setContentScript(slideParameter(QStringLiteral("A1"), 1), {-1, false, 0});
+    source(0).setContentScript(slideParameter(QStringLiteral("A1"), 2), {12, false, 0});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source A:A1/0")), 30));
+    const double firstShown = now();
+
+    // The missing slide is asked for again and again while the show waits for it.
+    clock->advance(170.0);
+    EXPECT_EQ(display->slideTitles().size(), 1);
+    EXPECT_GT(source(0).fetchLog().count(slideParameter(QStringLiteral("A1"), 1)), 100);
+    EXPECT_GT(display->osd(GXTerminal::OPLoadingStarted).size(), 300u);
+
+    // Given up after 180 s; the next one is late too (12 nil answers, one fetch a
+    // second) but shown once it comes.
+    ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source A:A1/2")), 40));
+    EXPECT_GE(now() - firstShown, 180.0 + 12.0);
+    EXPECT_LE(now() - firstShown, 180.0 + 18.0);
+    EXPECT_EQ(source(0).fetchLog().count(slideParameter(QStringLiteral("A1"), 2)), 13);
+    EXPECT_FALSE(display->slideTitles().contains(QStringLiteral("Source A:A1/1")));
+}
+
+TEST_F(PlaybackEngine, FifthSkippedSlideSwitchesToTheNextChannel)
+{
+    setSetting("SlideShowInterval", 1.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 6}});
+    addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}});
+    for (int i = 0; i < 6; ++i)
+        source(0).setContentScript(slideParameter(QStringLiteral("A1"), i), {-1, false, 0});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+
+    clock->advance(4 * 180.0 + 60.0); // four skips: still the same channel
+    EXPECT_EQ(e.currentChannel(), alpha);
+    EXPECT_TRUE(display->osd(GXTerminal::OPNextChannel).empty());
+
+    ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source B:B1/0")), 200, 0.5));
+    const auto switched = display->osd(GXTerminal::OPNextChannel);
+    ASSERT_EQ(switched.size(), 1u);
+    EXPECT_EQ(switched.front().text, QStringLiteral("2/2 Beta"));
+    EXPECT_GE(now(), 5 * 180.0);
+    const QStringList osd = display->osdLog();
+    EXPECT_LT(osd.indexOf(QStringLiteral("16:2/2 Beta")), osd.indexOf(QStringLiteral("6:2/2 Beta")));
+}
+
+TEST_F(PlaybackEngine, EmptyAlbumWarnsAndTheNextAlbumFollowsSixSecondsLater)
+{
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("E"), 0}, {QStringLiteral("A2"), 1}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil([this] { return !display->osd(GXTerminal::OPWarning).empty(); }, 10));
+    const double warned = now();
+    EXPECT_EQ(display->osd(GXTerminal::OPWarning).front().text, pw::Bundle::mainBundle().localizedString(kNoContent));
+
+    ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source A:A2/0")), 20));
+    EXPECT_GE(now() - warned, 6.0 - 0.05);
+    EXPECT_LE(now() - warned, 9.0);
+}
+
+TEST_F(PlaybackEngine, StaleWarningTimerDoesNotSkipTheNextChannelsFirstAlbum)
+{
+    setSetting("SlideShowInterval", 30.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("E"), 0}});
+    addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}, {QStringLiteral("B2"), 1}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil([this] { return !display->osd(GXTerminal::OPWarning).empty(); }, 10));
+
+    clock->advance(1.0);
+    e.switchToNextChannel();
+    clock->advance(10.0); // past the warning's 6 s
+    EXPECT_EQ(display->slideTitles(), QStringList{QStringLiteral("Source B:B1/0")});
+    ASSERT_TRUE(e.currentAlbum());
+    EXPECT_EQ(e.currentAlbum()->albumID(), QStringLiteral("B1"));
+}
+
+TEST_F(PlaybackEngine, PauseCancelsAPendingAlbumStep)
+{
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("E"), 0}, {QStringLiteral("A2"), 1}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil([this] { return !display->osd(GXTerminal::OPWarning).empty(); }, 10));
+    e.pause();
+    clock->advance(20.0);
+    EXPECT_TRUE(display->slideTitles().isEmpty());
+    EXPECT_EQ(e.currentAlbum()->albumID(), QStringLiteral("E"));
+}
+
+TEST_F(PlaybackEngine, RefreshWhilePlayingKeepsThePlayingAlbum)
+{
+    setSetting("SlideShowInterval", 40.0);
+    setSetting("RepeatMode", 2);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("X"), 2}, {QStringLiteral("Y"), 1}});
+    addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source A:X/0")), 10));
+    const auto playing = e.currentAlbum();
+
+    // Another part of the program fetches the channel's albums again: new album objects.
+    clock->advance(35.0);
+    alpha->loadAlbumsAndWaitUntilDone(false);
+    clock->advance(1.0);
+    ASSERT_FALSE(alpha->containsAlbum(playing));
+    EXPECT_EQ(source(0).albumFetches(), 2);
+
+    ASSERT_TRUE(advanceUntil(slideCount(3), 120));
+    EXPECT_EQ(display->slideTitles().mid(0, 3),
+              (QStringList{QStringLiteral("Source A:X/0"), QStringLiteral("Source A:X/1"), QStringLiteral("Source A:Y/0")}));
+    EXPECT_EQ(e.currentChannel(), alpha);
+}
+
+TEST_F(PlaybackEngine, AlbumEndingWhileTheAlbumsAreFetchedAgainStaysInTheChannel)
+{
+    setSetting("SlideShowInterval", 40.0);
+    setSetting("RepeatMode", 2);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("X"), 1}, {QStringLiteral("Y"), 1}});
+    addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source A:X/0")), 10));
+
+    // Another part of the program fetches the albums again; the album ends while
+    // that fetch runs and only the "Loading" placeholder stands in the list.
+    clock->advance(33.0);
+    source(0).setAlbumDelay(20.0);
+    alpha->loadAlbumsAndWaitUntilDone(false);
+    ASSERT_TRUE(alpha->isUpdating());
+
+    ASSERT_TRUE(advanceUntil(slideCount(2), 60));
+    EXPECT_EQ(display->slideTitles().at(1), QStringLiteral("Source A:Y/0"));
+    EXPECT_EQ(e.currentChannel(), alpha);
+}
+
+TEST_F(PlaybackEngine, StartIndexBeyondTheAlbumGoesOnToTheNextAlbum)
+{
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 5}, {QStringLiteral("A2"), 2}});
+    alpha->loadAlbumsAndWaitUntilDone(true);
+    const auto albums = alpha->albums();
+    ASSERT_EQ(albums.size(), 2u);
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, albums[0], 7);
+    ASSERT_TRUE(advanceUntil(slideCount(1), 10));
+    EXPECT_EQ(display->slideTitles().first(), QStringLiteral("Source A:A2/0"));
+    EXPECT_EQ(source(0).albumFetches(), 1); // a play of an album fetches no albums
+}
+
+TEST_F(PlaybackEngine, NewIntervalWhilePlayingMovesOnAtOnce)
+{
+    setSetting("SlideShowInterval", 500.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 10}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil(slideCount(1), 10));
+    clock->advance(8.0); // the next slides are fetched meanwhile
+    const auto before = display->slideTitles().size();
+    e.setSlideShowInterval(3.0, nullptr);
+    clock->advance(0.5);
+    EXPECT_EQ(display->slideTitles().size(), before + 1);
+    EXPECT_EQ(display->osd(GXTerminal::OPPlay).size(), 1u);
+    clock->advance(3.0);
+    EXPECT_EQ(display->slideTitles().size(), before + 2);
+}
+
+TEST_F(PlaybackEngine, PrefetchesTheNextFiveSlidesOfTheAlbum)
+{
+    setSetting("SlideShowInterval", 100.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 8}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil(slideCount(1), 10));
+    clock->advance(10.0);
+    QStringList expected;
+    for (int i = 0; i <= 5; ++i)
+        expected << slideParameter(QStringLiteral("A1"), i);
+    EXPECT_EQ(source(0).fetchLog(), expected);
+}
+
+TEST_F(PlaybackEngine, StepsTellThePositionAndCrossAlbumBoundaries)
+{
+    setSetting("SlideShowInterval", 500.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 5}, {QStringLiteral("A2"), 2}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil(slideCount(1), 10));
+
+    e.next();
+    ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source A:A1/1")), 10));
+    e.next();
+    ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source A:A1/2")), 10));
+    const auto nextTexts = display->osd(GXTerminal::OPNext);
+    ASSERT_EQ(nextTexts.size(), 2u);
+    EXPECT_EQ(nextTexts[0].text, QStringLiteral("2/5"));
+    EXPECT_EQ(nextTexts[1].text, QStringLiteral("3/5"));
+
+    e.previous();
+    e.previous();
+    clock->advance(3.0);
+    e.previous(); // from the first slide of the first album to the last slide of the last
+    ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source A:A2/1")), 20));
+    const auto previousTexts = display->osd(GXTerminal::OPPrevious);
+    ASSERT_EQ(previousTexts.size(), 3u);
+    EXPECT_EQ(previousTexts[0].text, QStringLiteral("2/5"));
+    EXPECT_EQ(previousTexts[1].text, QStringLiteral("1/5"));
+    EXPECT_TRUE(previousTexts[2].text.isNull());
+}
+
+TEST_F(PlaybackEngine, ContentIDRequestsWithinHalfASecondStepOnceFromTheLaterSlide)
+{
+    setSetting("SlideShowInterval", 500.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 6}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil(slideCount(1), 10));
+    for (int i = 1; i <= 3; ++i) {
+        e.next();
+        ASSERT_TRUE(advanceUntil(slideCount(i + 1), 10));
+    }
+    // Recent slides now: A1/1, A1/2, A1/3.
+    QStringList ids;
+    for (const auto& ev : display->events()) {
+        if (ev.kind == RecordingDisplay::Event::Slide)
+            ids << ev.slide->contentID();
+    }
+    ASSERT_EQ(ids.size(), 4);
+    EXPECT_TRUE(e.urlOfContentWithContentID(ids[0]).isEmpty()); // left the last three
+    EXPECT_EQ(e.urlOfContentWithContentID(ids[1]), QUrl(QStringLiteral("file:///slides/A1/1")));
+    EXPECT_TRUE(e.urlOfContentWithContentID(QStringLiteral("#")).isEmpty());
+
+    e.nextWithContentID(ids[3]);
+    clock->advance(0.2);
+    e.nextWithContentID(ids[1]); // the later request wins: step on from A1/1
+    clock->advance(3.0);
+    EXPECT_EQ(display->slideTitles().size(), 5);
+    EXPECT_EQ(display->slideTitles().last(), QStringLiteral("Source A:A1/2"));
+
+    // "#" names no slide; an unknown slide is dropped and the show stands still.
+    e.nextWithContentID(QStringLiteral("#"));
+    e.nextWithContentID(ids[0]);
+    clock->advance(600.0);
+    EXPECT_EQ(display->slideTitles().size(), 5);
+}
+
+struct ChannelTimerCase {
+    int repeatMode;
+    bool switches;
+};
+
+class ChannelTimer : public PlaybackEngine, public ::testing::WithParamInterface<ChannelTimerCase> {};
+
+TEST_P(ChannelTimer, LeavesTheChannelMidAlbumOnlyWhenRepeatingAll)
+{
+    setSetting("SlideShowInterval", 5.0);
+    setSetting("ChannelTimer", 30.0);
+    setSetting("RepeatMode", GetParam().repeatMode);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 100}});
+    addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 100}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    clock->advance(29.0);
+    EXPECT_EQ(e.currentChannel(), alpha);
+    clock->advance(5.0);
+    EXPECT_EQ(e.currentChannel() != alpha, GetParam().switches);
+    EXPECT_EQ(display->osd(GXTerminal::OPNextChannel).size(), GetParam().switches ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlaybackEngine, ChannelTimer,
+                         ::testing::Values(ChannelTimerCase{1, true}, ChannelTimerCase{2, false}),
+                         [](const auto& info) { return "RepeatMode" + std::to_string(info.param.repeatMode); });
+
+TEST_F(PlaybackEngine, ChannelEndPastTheChannelTimeGoesOnToTheNextChannel)
+{
+    setSetting("SlideShowInterval", 4.0);
+    setSetting("ChannelTimer", 10.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 3}});
+    addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source A:A1/1")), 10));
+    const double start = now();
+    // Resuming starts the channel timer again from its full length, so the
+    // channel's end comes first; the time since the play start sends it on.
+    e.pause();
+    clock->advance(0.5);
+    e.play();
+    ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source B:B1/0")), 9.0));
+    EXPECT_LT(now() - start, 10.0);
+    EXPECT_EQ(display->slideTitles().count(QStringLiteral("Source A:A1/0")), 1);
+}
+
+TEST_F(PlaybackEngine, StopLeavesTheChannelTimerRunningAndItsSwitchPlays)
+{
+    setSetting("SlideShowInterval", 5.0);
+    setSetting("ChannelTimer", 30.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 100}});
+    auto beta = addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 100}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    clock->advance(10.0);
+    e.stop();
+    clock->advance(10.0);
+    EXPECT_EQ(e.state(), GXPlaybackManager::Stopped);
+    ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source B:B1/0")), 20));
+    EXPECT_EQ(e.currentChannel(), beta);
+    EXPECT_EQ(e.state(), GXPlaybackManager::Playing);
+}
+
+TEST_F(PlaybackEngine, ChannelTimerStartsWithRepeatAllWhilePausedAndWithPlayAfterANewLength)
+{
+    setSetting("SlideShowInterval", 5.0);
+    setSetting("RepeatMode", 2);
+    setSetting("ChannelTimer", 30.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 100}});
+    auto beta = addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 100}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    clock->advance(5.0);
+    e.pause();
+    clock->advance(0.5);
+    e.repeatAllChannels(); // paused, yet the channel's time starts
+    clock->advance(29.0);
+    EXPECT_EQ(e.currentChannel(), alpha);
+    ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source B:B1/0")), 5));
+    EXPECT_EQ(e.state(), GXPlaybackManager::Playing);
+
+    e.pause();
+    clock->advance(0.5);
+    e.setChannelTimer(20.0); // stored; the timer waits for play
+    clock->advance(60.0);
+    EXPECT_EQ(e.currentChannel(), beta);
+    e.play();
+    clock->advance(19.0);
+    EXPECT_EQ(e.currentChannel(), beta);
+    clock->advance(2.0);
+    EXPECT_EQ(e.currentChannel(), alpha);
+}
+
+TEST_F(PlaybackEngine, PreviousChannelFromTheFirstPlaysTheLastAfterItsStartMessage)
+{
+    setSetting("SlideShowInterval", 500.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 1}});
+    auto beta = addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil(slideCount(1), 10));
+    e.switchToPreviousChannel();
+    ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source B:B1/0")), 10));
+    EXPECT_EQ(e.currentChannel(), beta);
+    const QStringList osd = display->osdLog();
+    ASSERT_TRUE(osd.contains(QStringLiteral("5:2/2 Beta")));
+    EXPECT_LT(osd.indexOf(QStringLiteral("16:2/2 Beta")), osd.indexOf(QStringLiteral("5:2/2 Beta")));
+}
+
+TEST_F(PlaybackEngine, PauseHoldsTheShowAndResumeShowsTheNextSlideAfterTwoSeconds)
+{
+    setSetting("SlideShowInterval", 5.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 100}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    clock->advance(100.0);
+    // Keep-awake every 45 s while playing.
+    EXPECT_EQ(keepAwakeCalls.load(), 2);
+
+    e.pause();
+    clock->advance(0.2);
+    EXPECT_EQ(e.state(), GXPlaybackManager::Paused);
+    EXPECT_EQ(display->osd(GXTerminal::OPPause).size(), 1u);
+    const auto before = display->slideTitles().size();
+    const int awakeBefore = keepAwakeCalls.load();
+    clock->advance(100.0);
+    EXPECT_EQ(display->slideTitles().size(), before);
+    EXPECT_EQ(keepAwakeCalls.load(), awakeBefore);
+
+    e.play();
+    clock->advance(1.8);
+    EXPECT_EQ(display->slideTitles().size(), before);
+    EXPECT_EQ(display->osd(GXTerminal::OPPlay).back().text, QStringLiteral("1/1 Alpha"));
+    clock->advance(0.5);
+    EXPECT_EQ(display->slideTitles().size(), before + 1);
+    EXPECT_EQ(e.state(), GXPlaybackManager::Playing);
+}
+
+TEST_F(PlaybackEngine, ContentListFailureGivesTheWarning)
+{
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 3}});
+    source(0).setContentListThrows(true);
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    EXPECT_TRUE(advanceUntil([this] { return !display->osd(GXTerminal::OPWarning).empty(); }, 5));
+    EXPECT_TRUE(display->slideTitles().isEmpty());
+}
+
+TEST_F(PlaybackEngine, StartWithAnEmptyPlaylistStopsSilently)
+{
+    auto& e = makeEngine();
+    e.playContent(allChannels(), nullptr, nullptr);
+    e.playContent(nullptr, nullptr, nullptr);
+    e.toggleSlideShow(); // the selected playlist has no channels
+    clock->advance(2.0);
+    EXPECT_EQ(e.state(), GXPlaybackManager::Stopped);
+    EXPECT_TRUE(display->osdLog().isEmpty());
+}
+
+TEST_F(PlaybackEngine, RefreshReplaysTheChannelAndTellsOnlyOthersRequests)
+{
+    setSetting("SlideShowInterval", 500.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 3}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil(slideCount(1), 10));
+    e.next();
+    ASSERT_TRUE(advanceUntil(slideCount(2), 10));
+
+    e.refresh(&e);
+    ASSERT_TRUE(advanceUntil(slideCount(3), 10));
+    EXPECT_EQ(display->slideTitles().last(), QStringLiteral("Source A:A1/0"));
+    EXPECT_TRUE(display->osd(GXTerminal::OPRefresh).empty());
+    e.refresh(this);
+    ASSERT_TRUE(advanceUntil(slideCount(4), 10));
+    const auto refreshed = display->osd(GXTerminal::OPRefresh);
+    ASSERT_EQ(refreshed.size(), 1u);
+    EXPECT_EQ(refreshed.front().text, QStringLiteral("1/1 Alpha"));
+    EXPECT_EQ(alpha->counter(), 3); // every start counts a play
+}
+
+TEST_F(PlaybackEngine, ReloadKeepsTheLastThreeSlidesFreeOfDuplicates)
+{
+    setSetting("SlideShowInterval", 500.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 3}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil(slideCount(1), 10));
+    const QString oldest = e.currentContent()->contentID();
+    for (int i = 2; i <= 3; ++i) {
+        e.next();
+        ASSERT_TRUE(advanceUntil(slideCount(i), 10));
+    }
+    e.reload();
+    e.reload();
+    clock->advance(0.5);
+    EXPECT_EQ(display->slideTitles().size(), 5);
+    EXPECT_EQ(e.urlOfContentWithContentID(oldest), QUrl(QStringLiteral("file:///slides/A1/0")));
+}
+
+TEST_F(PlaybackEngine, LayoutRequestByContentIDChangesTheModeEvenForSourceDrawnSlides)
+{
+    setSetting("SlideShowInterval", 500.0);
+    setSetting("ComposerMode", 3, "ConsolePlayer");
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 2}});
+    source(0).setCustomLayout(true);
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil(slideCount(1), 10));
+    ASSERT_TRUE(e.currentContent()->shouldUseCustomLayout());
+    e.changeModeWithContentID(e.currentContent()->contentID());
+    clock->advance(1.0);
+    EXPECT_EQ(e.renderMode(), 0);
+    EXPECT_TRUE(display->osd(GXTerminal::OPLayoutMode).empty());
+    EXPECT_EQ(display->slideTitles(), (QStringList{QStringLiteral("Source A:A1/0"), QStringLiteral("Source A:A1/0")}));
+}
+
+TEST_F(PlaybackEngine, RotationAndLayoutModeChangeTheShownSlide)
+{
+    setSetting("SlideShowInterval", 500.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 2}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    ASSERT_TRUE(advanceUntil(slideCount(1), 10));
+    const auto slide = e.currentContent();
+    ASSERT_TRUE(slide);
+    for (int i = 0; i < 4; ++i)
+        e.rotate(90);
+    clock->advance(0.5);
+    EXPECT_EQ(slide->rotateDegree(), 0);
+    e.rotate(-90);
+    clock->advance(0.5);
+    EXPECT_EQ(slide->rotateDegree(), -90);
+    EXPECT_EQ(display->osd(GXTerminal::OPRotateCounterClockwise).size(), 4u);
+    EXPECT_EQ(display->osd(GXTerminal::OPRotateClockwise).size(), 1u);
+    EXPECT_EQ(display->lastSlide(), slide); // handed out again, not fetched again
+
+    setSetting("ComposerMode", 3, "ConsolePlayer");
+    e.changeMode();
+    EXPECT_EQ(e.renderMode(), 0);
+    e.setRenderMode(4);
+    EXPECT_EQ(e.renderMode(), 0);
+    source(0).setCustomLayout(true);
+    e.changeMode();
+    EXPECT_EQ(e.renderMode(), 0);
+    clock->advance(0.5);
+    EXPECT_EQ(display->osd(GXTerminal::OPLayoutMode).size(), 1u);
+}
+
+TEST_F(PlaybackEngine, RepeatAndIntervalSettingsAnnounceOnlyChanges)
+{
+    auto& e = makeEngine();
+    setSetting("RepeatMode", 0);
+    e.changeRepeatMode();
+    EXPECT_EQ(e.repeatMode(), 1);
+    e.repeatAllChannels(); // unchanged: nothing sent
+    e.repeatCurrentChannel();
+    EXPECT_EQ(e.repeatMode(), 2);
+    e.setSlideShowInterval(5.0, nullptr); // the stored value: nothing happens
+    e.setSlideShowInterval(8.0, nullptr);
+    EXPECT_DOUBLE_EQ(e.slideShowTimeInterval(), 8.0);
+    e.changeRotateMode();
+    EXPECT_EQ(e.rotateMode(), 0);
+    clock->advance(0.5);
+    EXPECT_EQ(display->osdLog(), (QStringList{QStringLiteral("12"), QStringLiteral("13")}));
+}
+
+} // namespace
