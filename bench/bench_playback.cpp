@@ -16,7 +16,7 @@
 #include "playback/GXTerminalManager.h"
 #include "gxaddon/GXLog.h"
 #include "platform/Image.h"
-#include "platform/ManualClock.h"
+#include "doubles/ManualClock.h"
 #include "platform/NotificationCenter.h"
 
 #include <benchmark/benchmark.h>

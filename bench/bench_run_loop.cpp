@@ -1,6 +1,6 @@
 // Costs of the run loop: a hop to another thread and back, and virtual time
 // (how long a 180-s slide-show wait takes to simulate).
-#include "platform/ManualClock.h"
+#include "doubles/ManualClock.h"
 #include "platform/RunLoopThread.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 
+#include <atomic>
 #include <thread>
 
 namespace pw {
@@ -15,6 +16,13 @@ public:
     }
 };
 } // namespace
+
+uint64_t Clock::nextSequence()
+{
+    // Only the order matters, and only among the timers of one loop.
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 std::shared_ptr<Clock> Clock::system()
 {

@@ -1,7 +1,5 @@
 #include "platform/RunLoopThread.h"
 
-#include "platform/ManualClock.h"
-
 #include <QtGlobal>
 
 #include <pthread.h>
@@ -22,14 +20,14 @@ thread_local RunLoopThread* t_current = nullptr;
 
 const Clock::Duration kMinimumRepeat = std::chrono::microseconds(100);
 
-// Someone waiting in performAndWait() for one operation. Under a ManualClock
-// the waiter counts again from the moment the loop finishes, before the loop
-// itself may go idle, so time cannot slip in between.
+// Someone waiting in performAndWait() for one operation. Under a hand-driven
+// clock the waiter counts again from the moment the loop finishes, before the
+// loop itself may go idle, so time cannot slip in between.
 struct Waiter {
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
-    ManualClock::Block block;
+    Clock::Block block;
     void finish()
     {
         std::lock_guard lock(m);
@@ -57,9 +55,9 @@ struct Timer {
 };
 } // namespace
 
-// The part of the loop that a ManualClock may reach: it outlives the loop's
-// thread for as long as the clock holds it. Everything here is guarded by `m`.
-struct LoopCore : ManualClock::LoopLink {
+// The part of the loop that its clock may reach: it outlives the loop's thread
+// for as long as the clock holds it. Everything here is guarded by `m`.
+struct LoopCore : Clock::Loop {
     std::mutex m;
     std::condition_variable cv;
     bool poked = false;
@@ -68,7 +66,6 @@ struct LoopCore : ManualClock::LoopLink {
     std::map<RunLoopThread::TimerId, Timer> timers;
     std::set<std::tuple<Clock::TimePoint, uint64_t, RunLoopThread::TimerId>> order;
     RunLoopThread::TimerId nextTimer = 1;
-    uint64_t nextSeq = 1;
 
     void wake() override
     {
@@ -81,7 +78,6 @@ struct LoopCore : ManualClock::LoopLink {
 struct RunLoopThread::Impl {
     QString name;
     std::shared_ptr<Clock> clock;
-    ManualClock* manual = nullptr;
     std::shared_ptr<LoopCore> core = std::make_shared<LoopCore>();
     std::thread thread;
     std::thread::id threadId;
@@ -89,23 +85,21 @@ struct RunLoopThread::Impl {
     std::atomic<bool> stopped{false};
     std::atomic<bool> stopRequested{false};
 
-    // Called with core->m held. Under a ManualClock the numbers are shared with
-    // every other wait on it, so waits ending together wake in a fixed order.
-    uint64_t nextSequence() { return manual ? manual->nextSequence() : core->nextSeq++; }
+    // Called with core->m held. The numbers are the clock's, shared with every
+    // other wait on it, so waits ending together wake in a fixed order.
+    uint64_t nextSequence() { return clock->nextSequence(); }
 
     // Called with core->m held: the loop has something new to look at.
     void poke()
     {
-        if (manual)
-            manual->loopRunnable(core.get());
+        clock->loopRunnable(core.get());
         core->poked = true;
         core->cv.notify_all();
     }
 
     void release(Waiter& waiter)
     {
-        if (manual)
-            manual->unblock(waiter.block);
+        clock->unblock(waiter.block);
         waiter.finish();
     }
 
@@ -125,8 +119,7 @@ struct RunLoopThread::Impl {
     {
         t_current = owner;
         pthread_setname_np(pthread_self(), name.left(15).toUtf8().constData());
-        if (manual)
-            ManualClock::bindCurrentThread(core.get());
+        clock->bindLoopThread(core.get());
 
         std::unique_lock lock(core->m);
         while (!core->stopFlag) {
@@ -165,23 +158,18 @@ struct RunLoopThread::Impl {
                 continue;
             }
             core->poked = false;
-            if (manual) {
-                if (core->order.empty())
-                    manual->loopIdle(core.get(), Clock::TimePoint::max(), 0);
-                else
-                    manual->loopIdle(core.get(), std::get<0>(*core->order.begin()), std::get<1>(*core->order.begin()));
-                core->cv.wait(lock, [&] { return core->poked || core->stopFlag; });
-            } else if (core->order.empty()) {
-                core->cv.wait(lock, [&] { return core->poked || core->stopFlag; });
-            } else {
-                // A copy: the timer may be cancelled (and its entry freed) while we wait.
-                const Clock::TimePoint due = std::get<0>(*core->order.begin());
-                core->cv.wait_until(lock, due, [&] { return core->poked || core->stopFlag; });
-            }
+            // Copies: the timer may be cancelled (and its entry freed) while we wait.
+            const bool hasTimer = !core->order.empty();
+            const Clock::TimePoint due = hasTimer ? std::get<0>(*core->order.begin()) : Clock::TimePoint::max();
+            const uint64_t sequence = hasTimer ? std::get<1>(*core->order.begin()) : 0;
+            const auto woken = [&] { return core->poked || core->stopFlag; };
+            if (clock->loopIdle(core.get(), due, sequence) || !hasTimer)
+                core->cv.wait(lock, woken);
+            else
+                core->cv.wait_until(lock, due, woken);
         }
         t_current = nullptr;
-        if (manual)
-            ManualClock::bindCurrentThread(nullptr);
+        clock->bindLoopThread(nullptr);
     }
 
     // Drops what is left; releases everyone waiting for a dropped operation.
@@ -204,7 +192,6 @@ RunLoopThread::RunLoopThread(QString name, std::shared_ptr<Clock> clock) : d(std
 {
     d->name = std::move(name);
     d->clock = clock ? std::move(clock) : Clock::system();
-    d->manual = dynamic_cast<ManualClock*>(d->clock.get());
 }
 
 RunLoopThread::~RunLoopThread()
@@ -232,8 +219,7 @@ void RunLoopThread::start()
     if (d->started || d->stopped)
         return;
     d->started = true;
-    if (d->manual)
-        d->manual->attachLoop(d->core);
+    d->clock->attachLoop(d->core);
     d->thread = std::thread([this] { d->run(this); });
     d->threadId = d->thread.get_id();
 }
@@ -256,12 +242,10 @@ void RunLoopThread::stop()
         d->core->stopFlag = true;
         d->core->cv.notify_all();
     }
-    if (d->manual)
-        d->manual->interruptLoop(d->core.get());
+    d->clock->interruptLoop(d->core.get());
     if (d->thread.joinable())
         d->thread.join();
-    if (d->manual)
-        d->manual->detachLoop(d->core.get());
+    d->clock->detachLoop(d->core.get());
     d->dropPending();
 }
 
@@ -304,8 +288,7 @@ void RunLoopThread::performAndWait(Operation op)
                      qPrintable(d->name));
             return;
         }
-        if (d->manual)
-            waiter->block = d->manual->blockCurrentThread();
+        waiter->block = d->clock->blockCurrentThread();
         d->core->ops.push_back({std::move(op), waiter});
         d->poke();
     }

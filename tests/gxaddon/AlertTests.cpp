@@ -1,6 +1,6 @@
+#include "doubles/GXScriptedAlertPresenter.h"
 #include "gxaddon/GXMessageBoxAlertPresenter.h"
 #include "gxaddon/GXRunAlertPanel.h"
-#include "gxaddon/GXScriptedAlertPresenter.h"
 
 #include "GXTestPrinters.h"
 #include "support/TestSupport.h"

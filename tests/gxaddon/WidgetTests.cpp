@@ -8,7 +8,7 @@
 
 #include "GXTestPrinters.h"
 
-#include "platform/ManualClock.h"
+#include "doubles/ManualClock.h"
 
 #include <gtest/gtest.h>
 

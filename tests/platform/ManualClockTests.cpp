@@ -1,5 +1,5 @@
 // Virtual time: loops, timers, polls and sleeping threads driven by a ManualClock.
-#include "platform/ManualClock.h"
+#include "doubles/ManualClock.h"
 #include "platform/RunLoopThread.h"
 #include "platform/WorkerThread.h"
 

@@ -5,8 +5,8 @@
 #include "PTFoldOut.h"
 #include "SettingController.h"
 
+#include "doubles/GXScriptedAlertPresenter.h"
 #include "gxaddon/GXRunAlertPanel.h"
-#include "gxaddon/GXScriptedAlertPresenter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "FakePictrove.h"
 
 #include "PTSecretSettings.h"
-#include "platform/MemoryCredentialStore.h"
+#include "doubles/MemoryCredentialStore.h"
 
 #include <gtest/gtest.h>
 

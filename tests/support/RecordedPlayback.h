@@ -16,7 +16,7 @@
 #include "playback/GXPlaybackManager.h"
 #include "playback/GXTerminal.h"
 #include "playback/GXTerminalManager.h"
-#include "platform/ManualClock.h"
+#include "doubles/ManualClock.h"
 #include "platform/NotificationCenter.h"
 
 #include <memory>

@@ -4,8 +4,8 @@
 #include "plugins/GXPictroveManager.h"
 
 #include "FakeSource.h"
+#include "doubles/ManualClock.h"
 #include "platform/Bundle.h"
-#include "platform/ManualClock.h"
 #include "platform/NotificationCenter.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "playback/GXContentCacheManager.h"
 #include "gxaddon/GXLog.h"
-#include "platform/ManualClock.h"
+#include "doubles/ManualClock.h"
 #include "platform/RunLoopThread.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "playback/GXTerminalManager.h"
 #include "gxaddon/GXLog.h"
 #include "platform/Bundle.h"
-#include "platform/ManualClock.h"
+#include "doubles/ManualClock.h"
 #include "platform/NotificationCenter.h"
 #include "support/TestSupport.h"
 

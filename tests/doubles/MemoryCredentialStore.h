@@ -1,6 +1,7 @@
 #pragma once
-// A credential store in memory, for tests: it follows the same rules as the
-// secret service and can be made unavailable to play a locked or missing one.
+// A credential store in memory, a test double (only tests and benchmarks link
+// it): it follows the same rules as the secret service and can be made
+// unavailable to play a locked or missing one.
 //
 // Threading: any thread; one lock guards the items and the flag.
 

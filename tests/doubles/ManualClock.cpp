@@ -1,4 +1,4 @@
-#include "platform/ManualClock.h"
+#include "doubles/ManualClock.h"
 
 #include <QtGlobal>
 
@@ -12,13 +12,23 @@
 namespace pw {
 
 namespace {
-thread_local ManualClock::LoopLink* t_link = nullptr;
+thread_local Clock::Loop* t_loop = nullptr;
 }
 
 // Every count below is guarded by `m`. `busy` is the number of things that may
 // still change the world at the current time: running loops, awake threads that
 // slept on the clock, held activities. Time moves only when it is zero.
 struct ManualClock::State : Clock::Activity::Tracker {
+    // A started RunLoopThread, from attachLoop() to detachLoop().
+    struct LoopLink {
+        std::shared_ptr<Loop> loop;
+        bool busy = false;     // counted as running
+        bool sleeping = false; // its thread sleeps in sleepFor()
+        bool stopping = false; // its sleeps are cut short
+        TimePoint deadline = TimePoint::max();
+        uint64_t sequence = 0; // when the wait for `deadline` began
+    };
+
     mutable std::mutex m;
     std::condition_variable changed; // `busy` went down
     std::mutex advanceMutex;         // one driver at a time
@@ -70,9 +80,13 @@ struct ManualClock::State : Clock::Activity::Tracker {
             threads.erase(it);
     }
 
-    bool isAttached(LoopLink* link) const
+    // The link of an attached loop, or nullptr.
+    LoopLink* find(Loop* loop) const
     {
-        return link && std::any_of(loops.begin(), loops.end(), [&](const auto& l) { return l.get() == link; });
+        if (!loop)
+            return nullptr;
+        auto it = std::find_if(loops.begin(), loops.end(), [&](const auto& l) { return l->loop.get() == loop; });
+        return it == loops.end() ? nullptr : it->get();
     }
 
     // Wakes one sleeper and counts what it brings back to life.
@@ -201,7 +215,7 @@ void ManualClock::sleepFor(Duration duration)
     }
     const std::shared_ptr<State> s = d; // the state outlives a clock dropped meanwhile
     std::unique_lock lock(s->m);
-    LoopLink* link = s->isAttached(t_link) ? t_link : nullptr;
+    State::LoopLink* link = s->find(t_loop);
     if (link && link->stopping)
         return;
 
@@ -254,7 +268,7 @@ void ManualClock::advance(Duration duration)
         // The wait that ends first; of those ending together, the one begun first.
         std::pair<TimePoint, uint64_t> first{TimePoint::max(), 0};
         State::Sleeper* sleeper = nullptr;
-        std::shared_ptr<LoopLink> loop;
+        std::shared_ptr<State::LoopLink> link;
         for (State::Sleeper* s : d->sleepers) {
             if (!s->woken && std::pair(s->deadline, s->sequence) < first) {
                 first = {s->deadline, s->sequence};
@@ -264,11 +278,11 @@ void ManualClock::advance(Duration duration)
         for (const auto& l : d->loops) {
             if (!l->busy && !l->sleeping && std::pair(l->deadline, l->sequence) < first) {
                 first = {l->deadline, l->sequence};
-                loop = l;
+                link = l;
                 sleeper = nullptr;
             }
         }
-        if (first.first > target || (!sleeper && !loop))
+        if (first.first > target || (!sleeper && !link))
             break;
         d->now = std::max(d->now, first.first);
 
@@ -276,11 +290,11 @@ void ManualClock::advance(Duration duration)
             d->wake(*sleeper);
             continue;
         }
-        loop->busy = true;
-        loop->deadline = TimePoint::max();
+        link->busy = true;
+        link->deadline = TimePoint::max();
         d->busy++;
         lock.unlock();
-        loop->wake();
+        link->loop->wake();
         lock.lock();
     }
     d->now = std::max(d->now, target);
@@ -303,54 +317,55 @@ std::chrono::milliseconds ManualClock::quiescenceTimeout() const
     return d->quiescenceTimeout;
 }
 
-void ManualClock::attachLoop(std::shared_ptr<LoopLink> link)
+void ManualClock::attachLoop(std::shared_ptr<Loop> loop)
 {
     std::lock_guard lock(d->m);
-    if (link->attached)
+    if (!loop || d->find(loop.get()))
         return;
-    link->attached = true;
+    auto link = std::make_shared<State::LoopLink>();
+    link->loop = std::move(loop);
     link->busy = true;
-    link->sleeping = false;
-    link->stopping = false;
-    link->deadline = TimePoint::max();
     d->busy++;
     d->loops.push_back(std::move(link));
 }
 
-void ManualClock::detachLoop(LoopLink* link)
+void ManualClock::detachLoop(Loop* loop)
 {
     std::lock_guard lock(d->m);
-    auto it = std::find_if(d->loops.begin(), d->loops.end(), [&](const auto& l) { return l.get() == link; });
+    auto it = std::find_if(d->loops.begin(), d->loops.end(), [&](const auto& l) { return l->loop.get() == loop; });
     if (it == d->loops.end())
         return;
-    if (link->busy)
+    if ((*it)->busy)
         d->decrease(1);
-    link->busy = false;
-    link->attached = false;
     d->loops.erase(it);
 }
 
-void ManualClock::loopRunnable(LoopLink* link)
+void ManualClock::loopRunnable(Loop* loop)
 {
     std::lock_guard lock(d->m);
-    if (link->attached && !link->busy && !link->sleeping) {
+    State::LoopLink* link = d->find(loop);
+    if (link && !link->busy && !link->sleeping) {
         link->busy = true;
         d->busy++;
     }
 }
 
-void ManualClock::loopIdle(LoopLink* link, TimePoint deadline, uint64_t sequence)
+bool ManualClock::loopIdle(Loop* loop, TimePoint deadline, uint64_t sequence)
 {
     std::lock_guard lock(d->m);
+    State::LoopLink* link = d->find(loop);
+    if (!link)
+        return true;
     link->deadline = deadline;
     link->sequence = sequence;
     if (link->busy) {
         link->busy = false;
         d->decrease(1);
     }
+    return true;
 }
 
-ManualClock::Block ManualClock::blockCurrentThread()
+Clock::Block ManualClock::blockCurrentThread()
 {
     std::lock_guard lock(d->m);
     Block block;
@@ -358,14 +373,15 @@ ManualClock::Block ManualClock::blockCurrentThread()
     if (block.thread == d->driver)
         return block; // holds nothing
     block.active = true;
-    block.link = d->isAttached(t_link) ? t_link : nullptr;
+    State::LoopLink* link = d->find(t_loop);
+    block.loop = link ? t_loop : nullptr;
     State::ThreadRecord& rec = d->threads[block.thread];
     int units = rec.adopted + (rec.credit ? 1 : 0);
     rec.sleeping = true;
-    if (block.link) {
-        block.link->sleeping = true; // posts to it wait until it is back
-        if (block.link->busy) {
-            block.link->busy = false;
+    if (link) {
+        link->sleeping = true; // posts to it wait until it is back
+        if (link->busy) {
+            link->busy = false;
             ++units;
         }
     }
@@ -381,10 +397,10 @@ void ManualClock::unblock(const Block& block)
     State::ThreadRecord& rec = d->threads[block.thread];
     rec.sleeping = false;
     int units = rec.adopted + (rec.credit ? 1 : 0);
-    if (block.link && d->isAttached(block.link)) {
-        block.link->sleeping = false;
-        if (!block.link->busy) {
-            block.link->busy = true;
+    if (State::LoopLink* link = d->find(block.loop)) {
+        link->sleeping = false;
+        if (!link->busy) {
+            link->busy = true;
             ++units;
         }
     }
@@ -398,18 +414,21 @@ uint64_t ManualClock::nextSequence()
     return d->sequence++;
 }
 
-void ManualClock::interruptLoop(LoopLink* link)
+void ManualClock::interruptLoop(Loop* loop)
 {
     std::lock_guard lock(d->m);
+    State::LoopLink* link = d->find(loop);
+    if (!link)
+        return;
     link->stopping = true;
     for (State::Sleeper* s : d->sleepers)
         if (s->link == link && !s->woken)
             d->wake(*s);
 }
 
-void ManualClock::bindCurrentThread(LoopLink* link)
+void ManualClock::bindLoopThread(Loop* loop)
 {
-    t_link = link;
+    t_loop = loop;
 }
 
 } // namespace pw

@@ -1,4 +1,4 @@
-#include "platform/MemoryCredentialStore.h"
+#include "doubles/MemoryCredentialStore.h"
 
 namespace pw {
 

@@ -1,8 +1,9 @@
 #pragma once
 // A clock whose time moves only when a test says so, so whole slide shows run in
 // virtual time: advance(180 s) runs every timer due in those 180 s in
-// milliseconds. The test that makes it drives it and owns it (share it with the
-// loops under test through std::shared_ptr).
+// milliseconds. A test double: only tests and benchmarks link it. The test that
+// makes it drives it and owns it (share it with the loops under test through
+// std::shared_ptr). It takes part in RunLoopThread through Clock's loop hooks.
 //
 // Threading: now() and sleepFor() may be called from any thread; advance() and
 // runUntilIdle() from one driving thread at a time (normally the test's).
@@ -55,8 +56,6 @@
 
 namespace pw {
 
-class RunLoopThread;
-
 class ManualClock : public Clock {
 public:
     ManualClock();
@@ -79,51 +78,18 @@ public:
     void setQuiescenceTimeout(std::chrono::milliseconds timeout);
     std::chrono::milliseconds quiescenceTimeout() const;
 
-    // How a RunLoopThread takes part; only RunLoopThread uses it. Its fields are
-    // guarded by the clock's lock; wake() is called without that lock.
-    class LoopLink {
-    public:
-        virtual ~LoopLink() = default;
-        // Make the loop look at its work again (time has passed a deadline).
-        virtual void wake() = 0;
-
-    private:
-        friend class ManualClock;
-        bool attached = false;
-        bool busy = false;     // counted as running
-        bool sleeping = false; // its thread sleeps in sleepFor()
-        bool stopping = false; // its sleeps are cut short
-        TimePoint deadline = TimePoint::max();
-        uint64_t sequence = 0; // when the wait for `deadline` began
-    };
-
-    // A thread waiting in performAndWait(); only RunLoopThread uses it.
-    struct Block {
-        std::thread::id thread;
-        LoopLink* link = nullptr;
-        bool active = false;
-    };
-
 private:
-    friend class RunLoopThread;
-    // A started loop counts as running until it first waits.
-    void attachLoop(std::shared_ptr<LoopLink> link);
-    void detachLoop(LoopLink* link);
-    // Work was posted or a timer scheduled (called with the loop's lock held).
-    void loopRunnable(LoopLink* link);
-    // The loop waits; its earliest timer is due at `deadline` and was armed at
-    // `sequence` (loop's lock held).
-    void loopIdle(LoopLink* link, TimePoint deadline, uint64_t sequence);
-    // A number for the order in which waits begin, shared by every loop and sleeper.
-    uint64_t nextSequence();
-    // The calling thread waits for a loop of this clock (performAndWait): what it
-    // holds does not count until unblock(), which the loop calls when done.
-    Block blockCurrentThread();
-    void unblock(const Block& block);
-    // The loop is being stopped: wake its sleeping thread for good.
-    void interruptLoop(LoopLink* link);
-    // Marks the calling thread as the thread of `link` (nullptr to clear).
-    static void bindCurrentThread(LoopLink* link);
+    // The loop hooks of Clock, called by RunLoopThread through its Clock.
+    void attachLoop(std::shared_ptr<Loop> loop) override;
+    void detachLoop(Loop* loop) override;
+    void bindLoopThread(Loop* loop) override;
+    void loopRunnable(Loop* loop) override;
+    bool loopIdle(Loop* loop, TimePoint deadline, uint64_t sequence) override;
+    void interruptLoop(Loop* loop) override;
+    uint64_t nextSequence() override;
+    // What the waiting thread holds does not count until unblock().
+    Block blockCurrentThread() override;
+    void unblock(const Block& block) override;
     std::thread::id driver() const;
 
 public:

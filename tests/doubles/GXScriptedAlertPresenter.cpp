@@ -1,4 +1,4 @@
-#include "gxaddon/GXScriptedAlertPresenter.h"
+#include "doubles/GXScriptedAlertPresenter.h"
 
 void GXScriptedAlertPresenter::answer(GXAlertButton button)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // GXScriptedAlertPresenter: answers alerts from a script instead of showing them,
-// and remembers every alert it was asked to show. For tests of code that alerts.
+// and remembers every alert it was asked to show. A test double for code that
+// alerts; only tests and benchmarks link it.
 //
 // Threading: all members are safe from any thread (one lock guards both lists).
 
