@@ -3,8 +3,8 @@
 
 #include "support/LoopbackWebServer.h"
 
+#include "doubles/ManualClock.h"
 #include "platform/HttpClient.h"
-#include "platform/ManualClock.h"
 
 #include <httplib.h>
 
