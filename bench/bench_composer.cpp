@@ -56,6 +56,7 @@ public:
 };
 
 struct World {
+    GXHostServices host; // the channel posts nowhere and asks no plug-in host
     QTemporaryDir folder;
     std::unique_ptr<GXConfigurationManager> configuration;
     std::shared_ptr<BenchSource> source = std::make_shared<BenchSource>();
@@ -65,7 +66,7 @@ struct World {
 
     World()
     {
-        configuration = std::make_unique<GXConfigurationManager>(folder.filePath(QStringLiteral("data")),
+        configuration = std::make_unique<GXConfigurationManager>(host, folder.filePath(QStringLiteral("data")),
                                                                   folder.filePath(QStringLiteral("seed")));
         configuration->setValue(1, QStringLiteral("RotateMode"), QStringLiteral("PlaybackManager"));
         configuration->setValue(2, QStringLiteral("SmartZoomIn"), QStringLiteral("Generic"));
@@ -73,7 +74,7 @@ struct World {
         auto info = GXChannelInfo::channelInfo();
         info->setTitle(QStringLiteral("Beach"));
         info->setPictroveUUID(QString::fromLatin1(BenchSource::kUUID));
-        channel = GXChannel::channelWithChannelInfo(info);
+        channel = GXChannel::channelWithChannelInfo(info, host);
         album = GXAlbum::album();
         album->setTitle(QStringLiteral("Summer 2009"));
     }

@@ -125,23 +125,25 @@ double downloadSeconds(const QString& root, int itemsInParallel, int* stored)
     const QString data = root + QStringLiteral("/data");
     const QString seeds = root + QStringLiteral("/seeds");
     QDir().mkpath(seeds);
-    GXConfigurationManager config(data, seeds);
+    pw::NotificationCenter center;
+    GXPictroveManager plugins(QStringList{}, {source()});
+    GXHostServices services;
+    services.notificationCenter = &center;
+    services.plugins = &plugins;
+    GXConfigurationManager config(services, data, seeds);
+    services.configuration = &config;
     config.setValue(root + QStringLiteral("/Gallery"), QString::fromLatin1(GXPhotoLibraryManager::kLocationKey),
                     QString::fromLatin1(GXPhotoLibraryManager::kCategory));
-    GXChannelManager channels(data);
-    pw::NotificationCenter center;
+    GXChannelManager channels(services, data);
+    services.channels = &channels;
     auto info = GXChannelInfo::channelInfo();
     info->setTitle(QStringLiteral("Five hundred"));
     info->setPictroveUUID(QString::fromLatin1(kSourceUUID));
     GXChannel::Ptr online = channels.addChannelByChannelInfo(info);
 
-    GXPhotoLibraryManager::Environment env;
-    env.configuration = &config;
-    env.channelManager = &channels;
-    env.notificationCenter = &center;
-    env.findPictroveByUUID = [](const QString&) -> std::shared_ptr<GXPictrove> { return source(); };
-    env.itemsInParallel = itemsInParallel;
-    auto library = GXPhotoLibraryManager::create(env);
+    GXPhotoLibraryManager::Options options;
+    options.itemsInParallel = itemsInParallel;
+    auto library = GXPhotoLibraryManager::create(services, options);
 
     const auto start = std::chrono::steady_clock::now();
     library->downloadItems({{online->uuid(), {}}});
@@ -184,7 +186,6 @@ BENCHMARK(BM_GalleryDownload)->ArgName("items_in_parallel")->Arg(3)->Arg(1)->Ite
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    GXPictroveManager::registerBuiltInSource([] { return std::static_pointer_cast<GXPictrove>(source()); });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -91,29 +91,28 @@ void BM_PlaybackThousandSlides(benchmark::State& state)
         QTemporaryDir data;
         QTemporaryDir seeds;
         auto clock = std::make_shared<pw::ManualClock>();
-        GXConfigurationManager config(data.path(), seeds.path());
+        pw::NotificationCenter center;
+        GXPictroveManager plugins(QStringList{}, {source()});
+        GXHostServices services;
+        services.clock = clock;
+        services.notificationCenter = &center;
+        services.plugins = &plugins;
+        services.keepAwake = [] {};
+        GXConfigurationManager config(services, data.path(), seeds.path());
+        services.configuration = &config;
         config.setValue(0.0, QStringLiteral("SlideShowInterval"), QStringLiteral("PlaybackManager"));
-        GXChannelManager channels(data.path());
+        GXChannelManager channels(services, data.path());
+        services.channels = &channels;
         GXTerminalManager terminals(clock);
+        services.terminals = &terminals;
         auto display = std::make_shared<CountingDisplay>();
         terminals.registerTerminal(display);
-        pw::NotificationCenter center;
 
         auto info = GXChannelInfo::channelInfo();
         info->setTitle(QStringLiteral("Big"));
         info->setPictroveUUID(QString::fromLatin1(kSourceUUID));
         auto channel = channels.addChannelByChannelInfo(info);
-        channel->setClock(clock);
-
-        GXPlaybackManager::Environment env;
-        env.clock = clock;
-        env.configuration = &config;
-        env.channelManager = &channels;
-        env.terminals = &terminals;
-        env.notificationCenter = &center;
-        env.findPictroveByUUID = [](const QString&) -> std::shared_ptr<GXPictrove> { return source(); };
-        env.keepAwake = [] {};
-        GXPlaybackManager engine(env);
+        GXPlaybackManager engine(services);
 
         // The peak counts from here: making the source's picture is not the engine's.
         std::ofstream("/proc/self/clear_refs") << "5";
@@ -151,7 +150,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     source() = std::make_shared<JpegSource>(pw::bench::makePhotoJpeg());
-    GXPictroveManager::registerBuiltInSource([] { return std::static_pointer_cast<GXPictrove>(source()); });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

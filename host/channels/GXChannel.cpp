@@ -17,17 +17,17 @@ GXAlbum::Ptr GXChannel::loadingAlbum()
     return album;
 }
 
-GXChannel::Ptr GXChannel::channelWithChannelInfo(GXChannelInfo::Ptr info)
+GXChannel::Ptr GXChannel::channelWithChannelInfo(GXChannelInfo::Ptr info, const GXHostServices& services)
 {
-    return std::make_shared<GXChannel>(std::move(info));
+    return std::make_shared<GXChannel>(std::move(info), &services);
 }
 
-GXChannel::Ptr GXChannel::channel()
+GXChannel::Ptr GXChannel::channel(const GXHostServices& services)
 {
-    return channelWithChannelInfo(nullptr);
+    return channelWithChannelInfo(nullptr, services);
 }
 
-GXChannel::Ptr GXChannel::channelFromDictionary(const pw::Value& dictionary)
+GXChannel::Ptr GXChannel::channelFromDictionary(const pw::Value& dictionary, const GXHostServices& services)
 {
     // Exported channel lists come from outside: only a dictionary under
     // "channelInfo" is taken; anything else yields no channel.
@@ -38,13 +38,14 @@ GXChannel::Ptr GXChannel::channelFromDictionary(const pw::Value& dictionary)
     if (!info)
         return nullptr;
     info->setUuid(stringWithNewUUID());
-    Ptr channel = channelWithChannelInfo(std::move(info));
+    Ptr channel = channelWithChannelInfo(std::move(info), services);
     channel->loadAlbumsAndWaitUntilDone(false);
     return channel;
 }
 
-GXChannel::GXChannel(GXChannelInfo::Ptr info)
-    : m_clock(pw::Clock::system())
+GXChannel::GXChannel(GXChannelInfo::Ptr info, const GXHostServices* services)
+    : m_clock(services && services->clock ? services->clock : pw::Clock::system())
+    , m_services(services)
 {
     m_channelInfo.set(std::move(info));
 }
@@ -72,10 +73,11 @@ bool GXChannel::isUpdating() const
     return m_isUpdating;
 }
 
-void GXChannel::setClock(std::shared_ptr<pw::Clock> clock)
+void GXChannel::setServices(const GXHostServices& services)
 {
     std::lock_guard lock(m_fetchLock);
-    m_clock = clock ? std::move(clock) : pw::Clock::system();
+    m_services = &services;
+    m_clock = services.clock ? services.clock : pw::Clock::system();
 }
 
 void GXChannel::loadAlbumsAndWaitUntilDone(bool wait)
@@ -130,8 +132,7 @@ void GXChannel::fetchAlbums(uint64_t fetch)
     const GXChannelInfo::Ptr info = channelInfo();
     Albums fetched;
     if (info) {
-        if (std::shared_ptr<GXPictrove> source =
-                GXPictroveManager::defaultManager().findPictroveByUUID(info->pictroveUUID())) {
+        if (std::shared_ptr<GXPictrove> source = findSource(info->pictroveUUID())) {
             try {
                 fetched = source->retrieveAlbums(info, kAlbumTimeOut);
             } catch (const std::exception& e) {
@@ -189,7 +190,14 @@ QString GXChannel::pictroveUUID() const
 
 std::shared_ptr<GXPictrove> GXChannel::pictrove() const
 {
-    return GXPictroveManager::defaultManager().findPictroveByUUID(pictroveUUID());
+    return findSource(pictroveUUID());
+}
+
+std::shared_ptr<GXPictrove> GXChannel::findSource(const QString& pictroveUUID) const
+{
+    if (!m_services || !m_services->plugins)
+        return nullptr;
+    return m_services->plugins->findPictroveByUUID(pictroveUUID);
 }
 
 QString GXChannel::uuid() const
@@ -283,7 +291,8 @@ void GXChannel::touch()
 
 void GXChannel::notifier(const QString& name) const
 {
-    pw::NotificationCenter::defaultCenter().post(name, this);
+    if (m_services && m_services->notificationCenter)
+        m_services->notificationCenter->post(name, this);
 }
 
 namespace {
@@ -386,7 +395,7 @@ GXChannel::Ptr GXChannel::initWithCoder(pw::KeyedUnarchiver& coder)
     GXChannelInfo::Ptr info = coder.decodeObject<GXChannelInfo>(QStringLiteral("info"));
     if (!info)
         return nullptr;
-    Ptr channel = channelWithChannelInfo(std::move(info));
+    Ptr channel = std::make_shared<GXChannel>(std::move(info), nullptr);
     auto clampInt = [](std::optional<int64_t> v) -> int {
         if (!v)
             return 0;

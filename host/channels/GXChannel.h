@@ -3,6 +3,9 @@
 // info, the play bookkeeping (counter, last play date, check box) and, for a
 // while, the albums last fetched from the source. Owned by the channel manager
 // (playlists hold it by shared pointer); the gallery makes short-lived ones.
+// Each channel is handed the host's services when it is made (its source, its
+// clock and where it posts); a decoded channel gets them from the manager that
+// decoded it (setServices) before anyone else sees it.
 //
 // Threading: shared by every thread. `channelInfo` and `albums` are atomic
 // (each read gets a whole value). The channel's own lock guards the bookkeeping
@@ -17,6 +20,7 @@
 #include "platform/Clock.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Value.h"
+#include "services/GXHostServices.h"
 
 #include <QDateTime>
 #include <QString>
@@ -44,15 +48,16 @@ public:
     // The shared placeholder album ("Loading", "#LOADING#") shown while a fetch runs.
     static GXAlbum::Ptr loadingAlbum();
 
-    static Ptr channelWithChannelInfo(GXChannelInfo::Ptr info);
-    static Ptr channel();
+    static Ptr channelWithChannelInfo(GXChannelInfo::Ptr info, const GXHostServices& services);
+    static Ptr channel(const GXHostServices& services);
     // Import of one exported channel: {"channelInfo": {...}}. The channel gets
     // a new UUID and starts an album refresh without waiting. nullptr when the
     // dictionary holds no usable channel info.
-    static Ptr channelFromDictionary(const pw::Value& dictionary);
+    static Ptr channelFromDictionary(const pw::Value& dictionary, const GXHostServices& services);
 
     // Use channelWithChannelInfo(): the album fetch needs a shared pointer.
-    explicit GXChannel(GXChannelInfo::Ptr info);
+    // Without services the channel finds no source and posts nothing.
+    GXChannel(GXChannelInfo::Ptr info, const GXHostServices* services);
     ~GXChannel() override;
 
     // The placeholder list while a fetch runs, else the fetched albums (empty
@@ -68,8 +73,8 @@ public:
     bool containsAlbum(const GXAlbum::Ptr& album) const;
     bool isUpdating() const;
 
-    // The clock of the 30-s window (tests pass a ManualClock).
-    void setClock(std::shared_ptr<pw::Clock> clock);
+    // The services of a decoded channel; call before the channel is shared.
+    void setServices(const GXHostServices& services);
 
     QString pictroveUUID() const;
     // The channel's source through the plug-in host; nullptr when not loaded.
@@ -114,6 +119,7 @@ public:
     static Ptr initWithCoder(pw::KeyedUnarchiver& coder);
 
 private:
+    std::shared_ptr<GXPictrove> findSource(const QString& pictroveUUID) const;
     void fetchAlbums(uint64_t fetch);
     void waitForFetch(std::unique_lock<std::mutex>& lock, uint64_t target);
 
@@ -132,5 +138,7 @@ private:
     uint64_t m_fetchesStarted = 0; // number of the latest fetch
     uint64_t m_fetchesEnded = 0;   // number of the latest fetch that has ended; waiters wait for theirs
     std::optional<pw::Clock::TimePoint> m_lastUpdate;
-    std::shared_ptr<pw::Clock> m_clock;
+    std::shared_ptr<pw::Clock> m_clock; // the services' clock (the 30-s window)
+
+    const GXHostServices* m_services = nullptr;
 };

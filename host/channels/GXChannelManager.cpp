@@ -15,17 +15,6 @@
 
 namespace {
 
-std::recursive_mutex& classLock()
-{
-    static std::recursive_mutex lock;
-    return lock;
-}
-
-void postPlaylistUpdated(const GXPlaylist::Ptr& playlist)
-{
-    pw::NotificationCenter::defaultCenter().post(QString::fromLatin1(GXPlaylist::kPlaylistUpdated), playlist.get());
-}
-
 // Reads a stored file. Returns nothing when it does not exist; `readable`
 // tells a file that exists but cannot be read.
 std::optional<QByteArray> readStoredFile(const QString& path, bool& readable)
@@ -63,35 +52,21 @@ void keepGroupsBeside(const QString& channelAside, const QString& channelPath, c
 
 GXChannelManager& GXChannelManager::defaultManager()
 {
-    // The class lock is re-entrant: an observer of "PlaylistUpdated" that asks
-    // for the manager while its playlist file is read gets the instance, with
-    // playlist 0 filled. Other threads wait for the load to finish.
-    static GXChannelManager* instance = nullptr;
-    bool made = false;
-    {
-        std::lock_guard lock(classLock());
-        if (!instance) {
-            instance = new GXChannelManager(pw::paths::dataFolder(), Deferred{});
-            instance->loadFiles();
-            made = true;
-        }
-    }
-    // Outside the class lock: the plug-in host may be made now, and its
-    // built-in sources may ask for this manager from other threads.
-    if (made)
-        instance->secureChannelSettings(instance->firstPlaylist()->channels());
-    return *instance;
+    return gxProcessMember(GXHostServices::process().channels, "GXChannelManager");
 }
 
-GXChannelManager::GXChannelManager(QString dataFolder, Deferred)
-    : m_dataFolder(std::move(dataFolder))
+GXChannelManager::GXChannelManager(const GXHostServices& services, QString dataFolder, bool load)
+    : m_services(services)
+    , m_dataFolder(std::move(dataFolder))
 {
+    if (load)
+        loadPlaylistDataFromDisk();
 }
 
-GXChannelManager::GXChannelManager(QString dataFolder)
-    : GXChannelManager(std::move(dataFolder), Deferred{})
+void GXChannelManager::postPlaylistUpdated(const GXPlaylist::Ptr& playlist) const
 {
-    loadPlaylistDataFromDisk();
+    if (m_services.notificationCenter)
+        m_services.notificationCenter->post(QString::fromLatin1(GXPlaylist::kPlaylistUpdated), playlist.get());
 }
 
 // --- lookups --------------------------------------------------------------
@@ -194,7 +169,7 @@ GXChannel::Ptr GXChannelManager::addChannelByChannelInfo(GXChannelInfo::Ptr info
         return nullptr;
     if (info->uuid().isEmpty()) {
         info->setUuid(stringWithNewUUID());
-        GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(info);
+        GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(info, m_services);
         GXPlaylist::Ptr all;
         {
             std::lock_guard lock(m_lock);
@@ -319,9 +294,10 @@ void GXChannelManager::removePlaylist(const GXPlaylist::Ptr& playlist)
 
 bool GXChannelManager::updatePlaylistsAndSaveToDisk(bool save)
 {
-    pw::NotificationCenter& center = pw::NotificationCenter::defaultCenter();
-    center.post(QString::fromLatin1(kPlaylistModified), this);
-    center.post(QString::fromLatin1(kChannelModified), this);
+    if (pw::NotificationCenter* center = m_services.notificationCenter) {
+        center->post(QString::fromLatin1(kPlaylistModified), this);
+        center->post(QString::fromLatin1(kChannelModified), this);
+    }
     return save ? savePlaylistDataToDisk() : true;
 }
 
@@ -379,7 +355,7 @@ void GXChannelManager::secureChannelSettings(const Channels& channels) const
 void GXChannelManager::loadFiles()
 {
     // Playlist 0 first, so the groups can find their channels in it.
-    auto all = std::make_shared<GXPlaylist>();
+    auto all = std::make_shared<GXPlaylist>(&m_services);
     all->setTitle(pw::Bundle::mainBundle().localizedString(QStringLiteral("AllChannels")));
     all->setUuid(QStringLiteral("0"));
 
@@ -443,9 +419,15 @@ QByteArray GXChannelManager::archiveChannels(const Channels& channels)
     return pw::KeyedArchiver::archivedDataWithArray(channels);
 }
 
-std::optional<GXChannelManager::Channels> GXChannelManager::unarchiveChannels(const QByteArray& bytes, QString* error)
+std::optional<GXChannelManager::Channels> GXChannelManager::unarchiveChannels(const QByteArray& bytes,
+                                                                              QString* error) const
 {
-    return pw::KeyedUnarchiver::unarchiveArray<GXChannel>(bytes, error);
+    std::optional<Channels> channels = pw::KeyedUnarchiver::unarchiveArray<GXChannel>(bytes, error);
+    if (channels) {
+        for (const GXChannel::Ptr& channel : *channels)
+            channel->setServices(m_services);
+    }
+    return channels;
 }
 
 QByteArray GXChannelManager::archivePlaylists(const Playlists& playlists)
@@ -460,8 +442,10 @@ std::optional<GXChannelManager::Playlists> GXChannelManager::unarchivePlaylists(
     if (!playlists)
         return std::nullopt;
     // Unknown UUIDs are dropped and a repeated one is added once.
-    for (const GXPlaylist::Ptr& playlist : *playlists)
+    for (const GXPlaylist::Ptr& playlist : *playlists) {
+        playlist->setServices(m_services);
         playlist->addChannelsByChannelUUIDs(playlist->decodedChannelUUIDs(), *this);
+    }
     return playlists;
 }
 
@@ -533,7 +517,7 @@ pw::Value GXChannelManager::exportGroups(const Playlists& groups) const
 
 // --- import ---------------------------------------------------------------
 
-std::optional<GXChannelManager::ChannelList> GXChannelManager::readChannelList(const pw::Value& dictionary)
+std::optional<GXChannelManager::ChannelList> GXChannelManager::readChannelList(const pw::Value& dictionary) const
 {
     if (!dictionary.dictionary()) {
         GXLOG("channel list is not a dictionary");
@@ -549,7 +533,7 @@ std::optional<GXChannelManager::ChannelList> GXChannelManager::readChannelList(c
 
     if (const pw::Array* channels = dictionary.arrayForKey(QStringLiteral("channels"))) {
         for (const pw::Value& record : *channels) {
-            GXChannel::Ptr channel = record.dictionary() ? GXChannel::channelFromDictionary(record) : nullptr;
+            GXChannel::Ptr channel = record.dictionary() ? GXChannel::channelFromDictionary(record, m_services) : nullptr;
             if (!channel) {
                 GXLOG("skipping a channel record that does not fit: %@", record);
                 continue;
@@ -595,7 +579,7 @@ void GXChannelManager::importChannelList(const ChannelList& list, bool replaceAl
             added.emplace_back(fileUUID, channel);
     }
     for (const ChannelList::Group& group : list.groups) {
-        GXPlaylist::Ptr playlist = GXPlaylist::playlist();
+        GXPlaylist::Ptr playlist = GXPlaylist::playlist(m_services);
         if (!group.title.isNull())
             playlist->setTitle(group.title);
         for (const QString& uuid : group.channelUUIDs) {

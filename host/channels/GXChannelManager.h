@@ -4,8 +4,8 @@
 // groups), both keyed archives rewritten after every change. Playlist 0 (uuid
 // "0", titled "AllChannels") holds every channel; a channel exists exactly
 // when it is in playlist 0. It also builds the export dictionaries of
-// channel-list files. The process-wide instance loads both files on first use;
-// tests make private instances on a temporary data folder.
+// channel-list files. GXHost makes the process's manager, which loads both
+// files; tests make private instances on a temporary data folder.
 //
 // Threading: every member may be called from any thread. The manager's lock
 // guards the playlist list, changes of a playlist's channels made through the
@@ -15,6 +15,7 @@
 
 #include "channels/GXChannel.h"
 #include "channels/GXPlaylist.h"
+#include "services/GXHostServices.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,13 +37,14 @@ public:
     static constexpr const char* kChannelFileName = "channels.data";
     static constexpr const char* kPlaylistFileName = "playlist.data";
 
-    // Made and loaded from disk on first use; never destroyed. A call from the
-    // thread that is loading it (an observer of "PlaylistUpdated") gets the
-    // instance with playlist 0 already filled.
+    // The process's manager (GXHostServices::process()).
     static GXChannelManager& defaultManager();
 
-    // A manager on the given data folder, loaded from its files.
-    explicit GXChannelManager(QString dataFolder);
+    // A manager on the given data folder, loaded from its files unless `load`
+    // is false (then loadPlaylistDataFromDisk() does it, once the manager is
+    // reachable by those who observe its loading); its channels and playlists
+    // get the services.
+    GXChannelManager(const GXHostServices& services, QString dataFolder, bool load = true);
     GXChannelManager(const GXChannelManager&) = delete;
     GXChannelManager& operator=(const GXChannelManager&) = delete;
 
@@ -117,7 +119,8 @@ public:
         std::vector<Group> groups;
     };
     // Nothing when the root is not a dictionary or "type" is not 0, 1 or 2.
-    static std::optional<ChannelList> readChannelList(const pw::Value& dictionary);
+    // The rebuilt channels get this manager's services.
+    std::optional<ChannelList> readChannelList(const pw::Value& dictionary) const;
     // Adds the channels (addChannel) and rebuilds each group as a new playlist
     // of the rebuilt channels (addPlaylist, unique titles); with replaceAll,
     // removeAll first.
@@ -125,19 +128,22 @@ public:
 
     // The file formats: an archived array of GXChannel / GXPlaylist.
     static QByteArray archiveChannels(const Channels& channels);
-    static std::optional<Channels> unarchiveChannels(const QByteArray& bytes, QString* error = nullptr);
+    // Decoded channels and playlists get this manager's services.
+    std::optional<Channels> unarchiveChannels(const QByteArray& bytes, QString* error = nullptr) const;
     static QByteArray archivePlaylists(const Playlists& playlists);
     // The playlists' channels are resolved against this manager's playlist 0.
     std::optional<Playlists> unarchivePlaylists(const QByteArray& bytes, QString* error = nullptr) const;
 
+    const GXHostServices& services() const { return m_services; }
+
 private:
-    struct Deferred {};
-    GXChannelManager(QString dataFolder, Deferred);
+    void postPlaylistUpdated(const GXPlaylist::Ptr& playlist) const;
     bool saveLocked(bool channelsOnly) const;
     void loadFiles();
     // Secures the channels' settings and saves the channel file when any changed.
     void secureChannelSettings(const Channels& channels) const;
 
+    const GXHostServices& m_services;
     QString m_dataFolder;
     mutable std::recursive_mutex m_lock;
     Playlists m_playlists;

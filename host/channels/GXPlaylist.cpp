@@ -31,15 +31,23 @@ int compareValues(const pw::Value& a, const pw::Value& b, bool caseInsensitive)
 
 } // namespace
 
-GXPlaylist::Ptr GXPlaylist::playlist()
+GXPlaylist::Ptr GXPlaylist::playlist(const GXHostServices& services)
 {
-    auto playlist = std::make_shared<GXPlaylist>();
+    auto playlist = std::make_shared<GXPlaylist>(&services);
     playlist->setTitle(pw::Bundle::mainBundle().localizedString(QStringLiteral("NewGroup")));
     playlist->setUuid(stringWithNewUUID());
     return playlist;
 }
 
-GXPlaylist::GXPlaylist() = default;
+GXPlaylist::GXPlaylist(const GXHostServices* services)
+    : m_services(services)
+{
+}
+
+void GXPlaylist::setServices(const GXHostServices& services)
+{
+    m_services = &services;
+}
 
 void GXPlaylist::addChannel(const GXChannel::Ptr& channel)
 {
@@ -51,7 +59,8 @@ void GXPlaylist::addChannel(const GXChannel::Ptr& channel)
             return;
         m_channels.push_back(channel);
     }
-    pw::NotificationCenter::defaultCenter().post(QString::fromLatin1(kPlaylistUpdated), this);
+    if (m_services && m_services->notificationCenter)
+        m_services->notificationCenter->post(QString::fromLatin1(kPlaylistUpdated), this);
 }
 
 void GXPlaylist::addChannels(const Channels& channels)
@@ -62,7 +71,8 @@ void GXPlaylist::addChannels(const Channels& channels)
 
 void GXPlaylist::addChannelByChannelUUID(const QString& uuid)
 {
-    addChannelByChannelUUID(uuid, GXChannelManager::defaultManager());
+    if (m_services && m_services->channels)
+        addChannelByChannelUUID(uuid, *m_services->channels);
 }
 
 void GXPlaylist::addChannelByChannelUUID(const QString& uuid, const GXChannelManager& manager)
@@ -73,7 +83,8 @@ void GXPlaylist::addChannelByChannelUUID(const QString& uuid, const GXChannelMan
 
 void GXPlaylist::addChannelsByChannelUUIDs(const QStringList& uuids)
 {
-    addChannelsByChannelUUIDs(uuids, GXChannelManager::defaultManager());
+    if (m_services && m_services->channels)
+        addChannelsByChannelUUIDs(uuids, *m_services->channels);
 }
 
 void GXPlaylist::addChannelsByChannelUUIDs(const QStringList& uuids, const GXChannelManager& manager)

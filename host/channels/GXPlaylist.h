@@ -3,12 +3,17 @@
 // channels (each at most once; membership by object identity). Playlist 0 of
 // the channel manager holds every channel; the others are the user's groups.
 //
+// A playlist is handed the host's services when it is made (where it posts, and
+// the channel manager that resolves channel UUIDs); a decoded one gets them from
+// the manager that decoded it (setServices) before anyone else sees it.
+//
 // Threading: shared by every thread. The playlist's own lock guards its channel
 // list for every operation on it; title and uuid are atomic. "PlaylistUpdated"
 // is posted with no lock held. Lock order: manager, playlist, channel.
 
 #include "channels/GXChannel.h"
 #include "platform/KeyedArchive.h"
+#include "services/GXHostServices.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,16 +40,18 @@ public:
     };
 
     // A new empty playlist titled with the localized "NewGroup", with a new UUID.
-    static Ptr playlist();
+    static Ptr playlist(const GXHostServices& services);
 
-    GXPlaylist();
+    // Without services the playlist posts nothing and resolves no UUID.
+    explicit GXPlaylist(const GXHostServices* services = nullptr);
+    void setServices(const GXHostServices& services);
 
     // Appends the channel unless it is null or already in the list; when
     // appended, posts "PlaylistUpdated" with the playlist as object.
     void addChannel(const GXChannel::Ptr& channel);
     // Appends all, unchecked and without a notice (loading playlist 0).
     void addChannels(const Channels& channels);
-    // Finds the channel in the manager (default: the shared one) and adds it.
+    // Finds the channel in the manager (default: the services' one) and adds it.
     void addChannelByChannelUUID(const QString& uuid);
     void addChannelByChannelUUID(const QString& uuid, const GXChannelManager& manager);
     void addChannelsByChannelUUIDs(const QStringList& uuids);
@@ -80,6 +87,7 @@ public:
     QStringList decodedChannelUUIDs() const;
 
 private:
+    const GXHostServices* m_services = nullptr;
     GXAtomicField<QString> m_title;
     GXAtomicField<QString> m_uuid;
     mutable std::mutex m_lock; // m_channels, m_decodedUUIDs

@@ -231,6 +231,15 @@ private:
     QPainter m_painter;
 };
 
+GXComposerServices GXComposerServices::of(const GXHostServices& host)
+{
+    GXComposerServices services;
+    services.configuration = host.configuration;
+    if (GXPictroveManager* plugins = host.plugins)
+        services.findPictroveByUUID = [plugins](const QString& uuid) { return plugins->findPictroveByUUID(uuid); };
+    return services;
+}
+
 GXContentComposer::Ptr GXContentComposer::composerWithContent(GXTerminalContent::Ptr content, Services services)
 {
     return std::make_shared<GXContentComposer>(std::move(content), std::move(services));
@@ -265,21 +274,22 @@ void GXContentComposer::setDirection(int direction)
     m_direction = direction;
 }
 
-GXConfigurationManager& GXContentComposer::configuration() const
+bool GXContentComposer::hasConfiguration() const
 {
-    return m_services.configuration ? *m_services.configuration : GXConfigurationManager::defaultManager();
+    if (m_services.configuration)
+        return true;
+    GXLOG("a composer without a configuration store composes nothing");
+    return false;
 }
 
 std::shared_ptr<GXPictrove> GXContentComposer::findPictroveByUUID(const QString& uuid) const
 {
-    if (m_services.findPictroveByUUID)
-        return m_services.findPictroveByUUID(uuid);
-    return GXPictroveManager::defaultManager().findPictroveByUUID(uuid);
+    return m_services.findPictroveByUUID ? m_services.findPictroveByUUID(uuid) : nullptr;
 }
 
 QImage GXContentComposer::composedContentForResolution(QSize resolution) const
 {
-    if (!m_content || resolution.isEmpty())
+    if (!m_content || resolution.isEmpty() || !hasConfiguration())
         return {};
     return catchAndLog([&]() -> QImage {
         QImage custom = customLayout(resolution);
@@ -312,7 +322,7 @@ QImage GXContentComposer::customLayout(QSize resolution) const
 
 QImage GXContentComposer::renderImageByResolution(QSize resolution) const
 {
-    if (!m_content || resolution.isEmpty())
+    if (!m_content || resolution.isEmpty() || !hasConfiguration())
         return {};
     return catchAndLog([&] { return pictureCanvas(resolution); });
 }
@@ -352,7 +362,7 @@ QString GXContentComposer::composeDateString() const
     if (!m_content)
         return {};
     const QDateTime date = m_content->date();
-    if (!date.isValid())
+    if (!date.isValid() || !hasConfiguration())
         return {};
     GXConfigurationManager& config = configuration();
     const QString pattern = GXSlideLayout::datePattern(config.dateFormat(), config.timeFormat());

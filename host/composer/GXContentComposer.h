@@ -11,6 +11,7 @@
 
 #include "playback/GXTerminalContent.h"
 #include "pictrove/GXPictrove.h"
+#include "services/GXHostServices.h"
 
 #include <QImage>
 #include <QSize>
@@ -24,12 +25,15 @@
 
 class GXConfigurationManager;
 
-// What a composer reads besides its slide; tests give their own.
+// What a composer reads besides its slide: displays take the host's store and
+// plug-in host (of()); tests give their own.
 struct GXComposerServices {
     using SourceLookup = std::function<std::shared_ptr<GXPictrove>(const QString& pictroveUUID)>;
-    GXConfigurationManager* configuration = nullptr; // the process's store when null
-    SourceLookup findPictroveByUUID;                  // the plug-in host when empty
+    GXConfigurationManager* configuration = nullptr; // must be set: nothing is composed without it
+    SourceLookup findPictroveByUUID;                  // no source is asked when empty
     std::optional<QTimeZone> timeZone;                // the computer's local time when unset
+
+    static GXComposerServices of(const GXHostServices& host);
 };
 
 class GXContentComposer {
@@ -38,8 +42,8 @@ public:
 
     using Services = GXComposerServices;
 
-    static Ptr composerWithContent(GXTerminalContent::Ptr content, Services services = {});
-    explicit GXContentComposer(GXTerminalContent::Ptr content, Services services = {});
+    static Ptr composerWithContent(GXTerminalContent::Ptr content, Services services);
+    GXContentComposer(GXTerminalContent::Ptr content, Services services);
     GXContentComposer(const GXContentComposer&) = delete;
     GXContentComposer& operator=(const GXContentComposer&) = delete;
 
@@ -81,7 +85,8 @@ public:
 private:
     class Drawing;
 
-    GXConfigurationManager& configuration() const;
+    bool hasConfiguration() const;
+    GXConfigurationManager& configuration() const { return *m_services.configuration; }
     std::shared_ptr<GXPictrove> findPictroveByUUID(const QString& uuid) const;
     QImage customLayout(QSize resolution) const;
     QImage layout(int mode, bool landscape, QSize resolution) const;

@@ -4,8 +4,6 @@
 #include "pictrove/GXUUID.h"
 #include "platform/AtomicFile.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Paths.h"
-#include "platform/Singleton.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,16 +71,12 @@ int clampToInt(double value)
 
 GXConfigurationManager& GXConfigurationManager::defaultManager()
 {
-    return pw::ProcessSingleton<GXConfigurationManager>::instance();
+    return gxProcessMember(GXHostServices::process().configuration, "GXConfigurationManager");
 }
 
-GXConfigurationManager::GXConfigurationManager()
-    : GXConfigurationManager(pw::paths::dataFolder(), pw::paths::applicationResourceFolder())
-{
-}
-
-GXConfigurationManager::GXConfigurationManager(QString dataFolder, QString seedFolder)
-    : m_dataFolder(std::move(dataFolder))
+GXConfigurationManager::GXConfigurationManager(const GXHostServices& services, QString dataFolder, QString seedFolder)
+    : m_services(services)
+    , m_dataFolder(std::move(dataFolder))
 {
     GXLOG("data folder: %@", m_dataFolder);
     prepareDataFolder(seedFolder);
@@ -231,8 +225,9 @@ bool GXConfigurationManager::setValue(const pw::Value& value, const QString& key
         return false;
     }
     const bool saved = setValue(value, key, category);
-    pw::NotificationCenter::defaultCenter().post(QString::fromLatin1(kConfigurationModified), sender,
-                                                 pw::Dictionary{{QStringLiteral("category"), category}});
+    if (m_services.notificationCenter)
+        m_services.notificationCenter->post(QString::fromLatin1(kConfigurationModified), sender,
+                                            pw::Dictionary{{QStringLiteral("category"), category}});
     return saved;
 }
 

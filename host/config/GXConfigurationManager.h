@@ -1,9 +1,10 @@
 #pragma once
 // GXConfigurationManager: the application's one settings store, a table of
 // categories of keys kept in "config.plist" in the data folder and rewritten
-// after every change. The process-wide instance (defaultManager) also prepares
-// the data folder on the first run and seeds it with the default channel and
-// playlist files. Tests make private instances on a temporary data folder.
+// after every change. Made first by GXHost, which hands it the host's services;
+// on the first run it prepares the data folder and seeds it with the default
+// channel and playlist files. Tests make private instances on a temporary data
+// folder.
 //
 // Threading: every member may be called from any thread. One lock guards the
 // table and the writing of the file, so writes happen in the order of the sets;
@@ -11,6 +12,7 @@
 // thread.
 
 #include "platform/Value.h"
+#include "services/GXHostServices.h"
 
 #include <QString>
 
@@ -22,16 +24,14 @@ public:
     static constexpr const char* kConfigurationModified = "ConfigurationModified";
     static constexpr const char* kFileName = "config.plist";
 
-    // Created on first use (data folder prepared, file loaded, "Generic"
-    // defaults filled in without a notice) and never destroyed.
+    // The process's store (GXHostServices::process()).
     static GXConfigurationManager& defaultManager();
 
     // A store on the given data folder, seeded from the given resource folder
     // ("channels.data" and "playlist.data") when the data folder does not exist
-    // yet. Runs the same start-up as the shared instance.
-    GXConfigurationManager(QString dataFolder, QString seedFolder);
-    // The same on paths::dataFolder() and paths::applicationResourceFolder().
-    GXConfigurationManager();
+    // yet; the file is loaded and the "Generic" defaults filled in without a
+    // notice. Notices go to the services' notification centre.
+    GXConfigurationManager(const GXHostServices& services, QString dataFolder, QString seedFolder);
     GXConfigurationManager(const GXConfigurationManager&) = delete;
     GXConfigurationManager& operator=(const GXConfigurationManager&) = delete;
 
@@ -78,6 +78,7 @@ private:
     void fillGenericDefaults();
     bool saveLocked();
 
+    const GXHostServices& m_services;
     QString m_dataFolder;
     mutable std::mutex m_lock;
     std::map<QString, pw::Dictionary> m_configuration;

@@ -42,13 +42,10 @@ std::unique_ptr<pw::XmlElement> GXPLChannel::archiveToXML() const
 void GXPLChannel::setLibrary(std::weak_ptr<const GXPhotoLibraryManager> library)
 {
     m_library.set(std::move(library));
-    m_hasLibrary.store(true);
 }
 
 std::shared_ptr<const GXPhotoLibraryManager> GXPLChannel::library() const
 {
-    if (!m_hasLibrary.load())
-        return GXPhotoLibraryManager::sharedManager();
     return m_library.get().lock();
 }
 

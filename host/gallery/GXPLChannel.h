@@ -36,7 +36,7 @@ public:
     static Ptr channelWithXMLElement(const pw::XmlElement& element);
     std::unique_ptr<pw::XmlElement> archiveToXML() const override;
 
-    // The store whose folder holds this channel; unset means the shared store.
+    // The store whose folder holds this channel; none until a store adds it.
     void setLibrary(std::weak_ptr<const GXPhotoLibraryManager> library);
     std::shared_ptr<const GXPhotoLibraryManager> library() const;
 
@@ -74,5 +74,4 @@ private:
     mutable std::recursive_mutex m_albumsLock;
     Albums m_albums;
     GXAtomicField<std::weak_ptr<const GXPhotoLibraryManager>> m_library;
-    std::atomic<bool> m_hasLibrary{false};
 };

@@ -62,21 +62,19 @@ struct GXPhotoLibraryManager::Item {
 
 // --- creation ---------------------------------------------------------------
 
-std::shared_ptr<GXPhotoLibraryManager> GXPhotoLibraryManager::sharedManager()
-{
-    static const std::shared_ptr<GXPhotoLibraryManager>* const shared =
-        new std::shared_ptr<GXPhotoLibraryManager>(create(Environment{}));
-    return *shared;
-}
-
 GXPhotoLibraryManager& GXPhotoLibraryManager::defaultManager()
 {
-    return *sharedManager();
+    return gxProcessMember(GXHostServices::process().gallery, "GXPhotoLibraryManager");
 }
 
-std::shared_ptr<GXPhotoLibraryManager> GXPhotoLibraryManager::create(Environment environment)
+std::shared_ptr<GXPhotoLibraryManager> GXPhotoLibraryManager::create(const GXHostServices& services)
 {
-    auto library = std::make_shared<GXPhotoLibraryManager>(std::move(environment), Key{});
+    return create(services, Options{});
+}
+
+std::shared_ptr<GXPhotoLibraryManager> GXPhotoLibraryManager::create(const GXHostServices& services, Options options)
+{
+    auto library = std::make_shared<GXPhotoLibraryManager>(services, std::move(options), Key{});
     {
         std::lock_guard lock(registryLock());
         registry()[library->serial()] = library;
@@ -92,13 +90,14 @@ std::shared_ptr<GXPhotoLibraryManager> GXPhotoLibraryManager::libraryWithSerial(
     return it == registry().end() ? nullptr : it->second.lock();
 }
 
-GXPhotoLibraryManager::GXPhotoLibraryManager(Environment environment, Key)
-    : m_env(std::move(environment)), m_serial(g_nextSerial.fetch_add(1))
+GXPhotoLibraryManager::GXPhotoLibraryManager(const GXHostServices& services, Options options, Key)
+    : m_services(services)
+    , m_options(std::move(options))
+    , m_clock(services.clock ? services.clock : pw::Clock::system())
+    , m_serial(g_nextSerial.fetch_add(1))
 {
-    if (!m_env.clock)
-        m_env.clock = pw::Clock::system();
-    if (m_env.itemsInParallel < 1)
-        m_env.itemsInParallel = 1;
+    if (m_options.itemsInParallel < 1)
+        m_options.itemsInParallel = 1;
     prepareDefaultLocation();
 }
 
@@ -117,7 +116,7 @@ GXPhotoLibraryManager::~GXPhotoLibraryManager()
 
 void GXPhotoLibraryManager::startThreads()
 {
-    m_downloadPreparingThread = std::make_unique<pw::RunLoopThread>(QStringLiteral("gallery preparing"), m_env.clock);
+    m_downloadPreparingThread = std::make_unique<pw::RunLoopThread>(QStringLiteral("gallery preparing"), m_clock);
     m_downloadPreparingThread->start();
     for (int i = 0; i < kDownloaderThreads; ++i) {
         try {
@@ -139,17 +138,17 @@ void GXPhotoLibraryManager::prepareDefaultLocation()
 
 GXConfigurationManager& GXPhotoLibraryManager::configuration() const
 {
-    return m_env.configuration ? *m_env.configuration : GXConfigurationManager::defaultManager();
+    return *m_services.configuration;
 }
 
 GXChannelManager& GXPhotoLibraryManager::channelManager() const
 {
-    return m_env.channelManager ? *m_env.channelManager : GXChannelManager::defaultManager();
+    return *m_services.channels;
 }
 
 pw::NotificationCenter& GXPhotoLibraryManager::notificationCenter() const
 {
-    return m_env.notificationCenter ? *m_env.notificationCenter : pw::NotificationCenter::defaultCenter();
+    return *m_services.notificationCenter;
 }
 
 void GXPhotoLibraryManager::post(const char* name) const
@@ -164,9 +163,7 @@ std::shared_ptr<GXChannel> GXPhotoLibraryManager::onlineChannel(const QString& u
 
 std::shared_ptr<GXPictrove> GXPhotoLibraryManager::findPictroveByUUID(const QString& uuid) const
 {
-    if (m_env.findPictroveByUUID)
-        return m_env.findPictroveByUUID(uuid);
-    return GXPictroveManager::defaultManager().findPictroveByUUID(uuid);
+    return m_services.plugins ? m_services.plugins->findPictroveByUUID(uuid) : nullptr;
 }
 
 std::shared_ptr<GXPictrove> GXPhotoLibraryManager::sourceOfOnlineChannel(const QString& uuid) const
@@ -664,8 +661,8 @@ void GXPhotoLibraryManager::runTask(const GXPLQueueItem::Ptr& task)
 
 bool GXPhotoLibraryManager::keepDownloading(const GXPLQueueItem::Ptr& task, TaskPoint point)
 {
-    if (m_env.taskHook)
-        m_env.taskHook(point, task);
+    if (m_options.taskHook)
+        m_options.taskHook(point, task);
     // Decided under the queue lock and the task's lock, since a new request
     // (under the same locks) turns a stop or a pause back into downloading:
     // a state read apart from its consequence would leave the task
@@ -759,7 +756,7 @@ void GXPhotoLibraryManager::listCandidates(const GXPLQueueItem::Ptr& task)
 void GXPhotoLibraryManager::downloadAlbum(const GXPLQueueItem::Ptr& task, const GXPLQueueItem::AlbumInfoPtr& info)
 {
     const GXPLAlbum::Ptr album = info->plAlbum;
-    const size_t batchSize = size_t(m_env.itemsInParallel);
+    const size_t batchSize = size_t(m_options.itemsInParallel);
     while (info->nextParameter < info->parameters.size()) {
         if (task->status() == GXPLQueueItem::StopRequested || m_terminateFlag.load())
             return;
@@ -899,7 +896,7 @@ void GXPhotoLibraryManager::commitItem(const GXPLQueueItem::Ptr& task, const GXP
 
 void GXPhotoLibraryManager::playPhotoLibraryItem(const std::shared_ptr<GXPLObject>& item)
 {
-    const GXPlaylist::Ptr playlist = GXPlaylist::playlist();
+    const GXPlaylist::Ptr playlist = GXPlaylist::playlist(m_services);
     playlist->setTitle(QStringLiteral("MyGallery"));
 
     const auto itemChannel = std::dynamic_pointer_cast<GXPLChannel>(item);
@@ -921,7 +918,7 @@ void GXPhotoLibraryManager::playPhotoLibraryItem(const std::shared_ptr<GXPLObjec
     };
 
     for (const GXPLChannel::Ptr& gallery : channels()) {
-        GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(GXPhotoLibraryViewer::channelInfoForChannel(gallery));
+        GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(GXPhotoLibraryViewer::channelInfoForChannel(gallery), m_services);
         channel->loadAlbumsAndWaitUntilDone(true);
         playlist->addChannel(channel);
         if (itemChannel && itemChannel == gallery) {
@@ -939,6 +936,5 @@ void GXPhotoLibraryManager::playPhotoLibraryItem(const std::shared_ptr<GXPLObjec
             startIndex = index < 0 ? 0 : unsigned(index);
         }
     }
-    GXPlaybackManager& engine = m_env.playback ? *m_env.playback : GXPlaybackManager::defaultManager();
-    engine.playContent(playlist, startChannel, startAlbum, startIndex);
+    m_services.playback->playContent(playlist, startChannel, startAlbum, startIndex);
 }

@@ -3,8 +3,8 @@
 // channels with their tree of albums and photos, the gallery folder (the
 // setting "Generic"/"MyGalleryLocation") and the download queue that fills the
 // gallery from the sources on three downloader threads, with requests turned
-// into tasks one at a time on the preparing thread. defaultManager() is made on
-// first use and never destroyed; tests make private stores with create().
+// into tasks one at a time on the preparing thread. GXHost makes the process's
+// store (defaultManager); tests make private stores with create().
 //
 // Threading: every public member may be called from any thread. Locks, each
 // recursive unless said: the store's (the folder setting), the channel list,
@@ -22,6 +22,7 @@
 #include "pictrove/GXAlbum.h"
 #include "pictrove/GXPictrove.h"
 #include "platform/Clock.h"
+#include "services/GXHostServices.h"
 
 #include <QString>
 
@@ -64,14 +65,8 @@ public:
     // Where a downloader stands when it calls the environment's task hook.
     enum class TaskPoint { Starting, LoopEnded };
 
-    // What the store talks to; empty members mean the process-wide services.
-    struct Environment {
-        GXConfigurationManager* configuration = nullptr;
-        GXChannelManager* channelManager = nullptr;
-        pw::NotificationCenter* notificationCenter = nullptr;
-        GXPlaybackManager* playback = nullptr;
-        std::function<std::shared_ptr<GXPictrove>(const QString& pictroveUUID)> findPictroveByUUID;
-        std::shared_ptr<pw::Clock> clock; // the preparing thread's loop
+    // How the store runs besides its services.
+    struct Options {
         // How many items of one album a task fetches and stores at once; their
         // photos still enter the index in the album's order.
         int itemsInParallel = kDownloaderThreads;
@@ -88,10 +83,13 @@ public:
     using Channels = std::vector<GXPLChannel::Ptr>;
     using Queue = std::vector<GXPLQueueItem::Ptr>;
 
+    // The process's store (GXHostServices::process()).
     static GXPhotoLibraryManager& defaultManager();
-    static std::shared_ptr<GXPhotoLibraryManager> sharedManager();
-    // A private store; its threads start at once. It does not read the gallery.
-    static std::shared_ptr<GXPhotoLibraryManager> create(Environment environment);
+    // A store on the services' configuration store, channel manager, playback
+    // engine, plug-in host, notification centre and clock (the preparing
+    // thread's loop); its threads start at once. It does not read the gallery.
+    static std::shared_ptr<GXPhotoLibraryManager> create(const GXHostServices& services, Options options);
+    static std::shared_ptr<GXPhotoLibraryManager> create(const GXHostServices& services);
     // The live store with that serial number (see serial()), or nullptr.
     static std::shared_ptr<GXPhotoLibraryManager> libraryWithSerial(int64_t serial);
 
@@ -161,7 +159,7 @@ private:
     struct Key {};
 
 public:
-    GXPhotoLibraryManager(Environment environment, Key);
+    GXPhotoLibraryManager(const GXHostServices& services, Options options, Key);
 
 private:
     void startThreads();
@@ -190,7 +188,9 @@ private:
     void wakeDownloaders();
     void waitForWork();
 
-    Environment m_env;
+    const GXHostServices& m_services;
+    Options m_options;
+    std::shared_ptr<pw::Clock> m_clock;
     const int64_t m_serial;
 
     mutable std::recursive_mutex m_lock; // the folder setting

@@ -23,10 +23,6 @@ const QString kAlbumKey = QStringLiteral("album");
 const QString kChannelKey = QStringLiteral("channel");
 const QString kLibraryKey = QStringLiteral("library");
 
-// The host makes its built-in sources before it scans the plug-in folders, so
-// the viewer joins the list while the program starts.
-const bool g_registered = GXPhotoLibraryViewer::registerWithPlugInHost();
-
 GXPLChannel::Ptr galleryChannelOf(const GXChannelInfo::Ptr& info)
 {
     if (!info)
@@ -64,22 +60,9 @@ QDateTime dateFromExif(const QString& original)
 
 } // namespace
 
-std::shared_ptr<GXPhotoLibraryViewer> GXPhotoLibraryViewer::defaultViewer()
+GXPhotoLibraryViewer::GXPhotoLibraryViewer(const GXHostServices& services)
+    : m_services(services)
 {
-    static const std::shared_ptr<GXPhotoLibraryViewer>* const viewer =
-        new std::shared_ptr<GXPhotoLibraryViewer>(new GXPhotoLibraryViewer());
-    return *viewer;
-}
-
-bool GXPhotoLibraryViewer::registerWithPlugInHost()
-{
-    static std::mutex lock;
-    static bool registered = false;
-    std::lock_guard guard(lock);
-    if (registered)
-        return true;
-    registered = GXPictroveManager::registerBuiltInSource([] { return defaultViewer(); });
-    return registered;
 }
 
 GXChannelInfo::Ptr GXPhotoLibraryViewer::channelInfoForChannel(const GXPLChannel::Ptr& channel)
@@ -195,7 +178,7 @@ GXContent::Ptr GXPhotoLibraryViewer::contentForPhoto(const GXPLPhoto::Ptr& photo
     return content;
 }
 
-std::shared_ptr<GXChannel> GXPhotoLibraryViewer::onlineChannelFor(const GXChannelInfo::Ptr& info)
+std::shared_ptr<GXChannel> GXPhotoLibraryViewer::onlineChannelFor(const GXChannelInfo::Ptr& info) const
 {
     if (!info)
         return nullptr;
@@ -206,20 +189,21 @@ std::shared_ptr<GXChannel> GXPhotoLibraryViewer::onlineChannelFor(const GXChanne
         const auto library = channel->library();
         return library ? library->onlineChannel(uuid) : nullptr;
     }
-    return GXChannelManager::defaultManager().findChannelByChannelUUID(uuid);
+    return m_services.channels ? m_services.channels->findChannelByChannelUUID(uuid) : nullptr;
 }
 
 std::shared_ptr<GXPictrove> GXPhotoLibraryViewer::sourceFor(const std::shared_ptr<GXChannel>& online,
-                                                            const GXChannelInfo::Ptr& info)
+                                                            const GXChannelInfo::Ptr& info) const
 {
     if (!online)
         return nullptr;
     const GXPLChannel::Ptr channel = galleryChannelOf(info);
     const auto library = channel ? channel->library() : nullptr;
-    std::shared_ptr<GXPictrove> source = library ? library->findPictroveByUUID(online->pictroveUUID())
-                                                 : GXPictroveManager::defaultManager().findPictroveByUUID(online->pictroveUUID());
+    std::shared_ptr<GXPictrove> source =
+        library ? library->findPictroveByUUID(online->pictroveUUID())
+                : (m_services.plugins ? m_services.plugins->findPictroveByUUID(online->pictroveUUID()) : nullptr);
     // A channel that names the gallery itself would ask itself forever.
-    if (source.get() == defaultViewer().get())
+    if (!source || source->pictroveUUID() == pictroveUUID())
         return nullptr;
     return source;
 }

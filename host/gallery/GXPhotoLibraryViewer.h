@@ -2,17 +2,17 @@
 // GXPhotoLibraryViewer: the built-in My Gallery source. Its channels are the
 // gallery channels, its albums the gallery albums, its content parameters
 // stand for gallery photos and its content items are read from the photo
-// files. One instance per process, registered with the plug-in host's
-// built-in list before the host is first made; it is never listed with the
-// plug-ins.
+// files. GXHost makes one for the process and hands it to the plug-in host as
+// its built-in source; it is never listed with the plug-ins.
 //
-// Threading: keeps no state; every operation may run on any thread at once
-// and reads the gallery through its locked copies.
+// Threading: keeps no state but its services; every operation may run on any
+// thread at once and reads the gallery through its locked copies.
 
 #include "gallery/GXPLAlbum.h"
 #include "gallery/GXPLChannel.h"
 #include "gallery/GXPLPhoto.h"
 #include "pictrove/GXPictrove.h"
+#include "services/GXHostServices.h"
 
 #include <QImage>
 #include <QSizeF>
@@ -28,11 +28,9 @@ public:
     static constexpr const char* kPictroveName = "My Gallery";
     static constexpr const char* kPictroveDescription = "For internal using.";
 
-    // The one instance, made on first use.
-    static std::shared_ptr<GXPhotoLibraryViewer> defaultViewer();
-    // Adds the viewer to the plug-in host's built-in list; false when the host
-    // was made already (it runs at start-up, before that can happen).
-    static bool registerWithPlugInHost();
+    // A source of the gallery channels; a channel info that names no gallery
+    // channel is looked up among the services' online channels.
+    explicit GXPhotoLibraryViewer(const GXHostServices& services);
 
     // The channel info that stands for a gallery channel while it plays.
     static GXChannelInfo::Ptr channelInfoForChannel(const GXPLChannel::Ptr& channel);
@@ -64,9 +62,10 @@ public:
     static QImage letterboxed(const pw::Image& picture, QSizeF size);
 
 private:
-    GXPhotoLibraryViewer() = default;
     // The online channel that a gallery channel info names, and its source.
-    static std::shared_ptr<GXChannel> onlineChannelFor(const GXChannelInfo::Ptr& info);
-    static std::shared_ptr<GXPictrove> sourceFor(const std::shared_ptr<GXChannel>& online,
-                                                 const GXChannelInfo::Ptr& info);
+    std::shared_ptr<GXChannel> onlineChannelFor(const GXChannelInfo::Ptr& info) const;
+    std::shared_ptr<GXPictrove> sourceFor(const std::shared_ptr<GXChannel>& online,
+                                          const GXChannelInfo::Ptr& info) const;
+
+    const GXHostServices& m_services;
 };

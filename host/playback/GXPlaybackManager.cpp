@@ -9,8 +9,6 @@
 #include "gxaddon/GXLog.h"
 #include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
-#include "platform/ScreenSaver.h"
-#include "platform/Singleton.h"
 #include "platform/WorkerThread.h"
 
 #include <exception>
@@ -49,23 +47,13 @@ void waitForAlbumFetch(const std::shared_ptr<GXChannel>& channel)
 
 GXPlaybackManager& GXPlaybackManager::defaultManager()
 {
-    return pw::ProcessSingleton<GXPlaybackManager>::instance();
+    return gxProcessMember(GXHostServices::process().playback, "GXPlaybackManager");
 }
 
-GXPlaybackManager::GXPlaybackManager()
-    : GXPlaybackManager(Environment{})
+GXPlaybackManager::GXPlaybackManager(const GXHostServices& services)
+    : m_services(services)
+    , m_clock(services.clock ? services.clock : pw::Clock::system())
 {
-}
-
-GXPlaybackManager::GXPlaybackManager(Environment environment)
-    : m_env(std::move(environment))
-{
-    if (!m_env.clock)
-        m_env.clock = pw::Clock::system();
-    if (!m_env.configuration)
-        m_env.configuration = &GXConfigurationManager::defaultManager();
-    if (!m_env.keepAwake)
-        m_env.keepAwake = [] { pw::simulateUserActivity(); };
 
     const struct {
         const char* key;
@@ -76,8 +64,8 @@ GXPlaybackManager::GXPlaybackManager(Environment environment)
             storeSetting(d.key, d.value, classSender());
     }
 
-    m_channelStartTimestamp.set(m_env.clock->now());
-    m_playingThread = std::make_unique<pw::RunLoopThread>(QStringLiteral("GXPlaybackManager"), m_env.clock);
+    m_channelStartTimestamp.set(m_clock->now());
+    m_playingThread = std::make_unique<pw::RunLoopThread>(QStringLiteral("GXPlaybackManager"), m_clock);
     m_playingThread->start();
     m_contentCache = std::make_unique<GXContentCacheManager>(*m_playingThread);
 }
@@ -101,24 +89,22 @@ void GXPlaybackManager::applicationWillTerminate()
 
 GXChannelManager& GXPlaybackManager::channelManager() const
 {
-    return m_env.channelManager ? *m_env.channelManager : GXChannelManager::defaultManager();
+    return *m_services.channels;
 }
 
 GXTerminalManager& GXPlaybackManager::terminals() const
 {
-    return m_env.terminals ? *m_env.terminals : GXTerminalManager::defaultManager();
+    return *m_services.terminals;
 }
 
 pw::NotificationCenter& GXPlaybackManager::notificationCenter() const
 {
-    return m_env.notificationCenter ? *m_env.notificationCenter : pw::NotificationCenter::defaultCenter();
+    return *m_services.notificationCenter;
 }
 
 std::shared_ptr<GXPictrove> GXPlaybackManager::findPictrove(const QString& uuid) const
 {
-    if (m_env.findPictroveByUUID)
-        return m_env.findPictroveByUUID(uuid);
-    return GXPictroveManager::defaultManager().findPictroveByUUID(uuid);
+    return m_services.plugins ? m_services.plugins->findPictroveByUUID(uuid) : nullptr;
 }
 
 void GXPlaybackManager::hop(std::function<void()> op)
@@ -139,12 +125,12 @@ void GXPlaybackManager::hopAndWait(std::function<void()> op)
 
 pw::Value GXPlaybackManager::setting(const char* key, const char* category) const
 {
-    return m_env.configuration->getValueForKey(QString::fromUtf8(key), QString::fromUtf8(category));
+    return m_services.configuration->getValueForKey(QString::fromUtf8(key), QString::fromUtf8(category));
 }
 
 void GXPlaybackManager::storeSetting(const char* key, const pw::Value& value, const void* sender, const char* category)
 {
-    m_env.configuration->setValue(value, QString::fromUtf8(key), QString::fromUtf8(category), sender);
+    m_services.configuration->setValue(value, QString::fromUtf8(key), QString::fromUtf8(category), sender);
 }
 
 // ---------------------------------------------------------------------------
@@ -360,7 +346,8 @@ void GXPlaybackManager::resetActivityTimer()
 
 void GXPlaybackManager::updateActivity()
 {
-    m_env.keepAwake();
+    if (m_services.keepAwake)
+        m_services.keepAwake();
 }
 
 void GXPlaybackManager::play()
@@ -512,7 +499,7 @@ void GXPlaybackManager::retrieveContentParameterList()
             pw::Array list;
         };
         auto job = std::make_shared<Job>();
-        auto worker = pw::WorkerThread::start(QStringLiteral("content list"), m_env.clock,
+        auto worker = pw::WorkerThread::start(QStringLiteral("content list"), m_clock,
                                               [job, source, info = channel->channelInfo(), album] {
             try {
                 job->list = source->retrieveContentParameterList(info, album, kContentListTimeOut);
@@ -572,7 +559,7 @@ void GXPlaybackManager::showContentAtCurrentIndex(std::optional<pw::Clock::TimeP
 
     GXContent::Ptr content = m_contentCache->loadContent((*list)[size_t(index)]);
     if (content) {
-        auto slide = GXTerminalContent::terminalContentWithContent(content, m_env.configuration);
+        auto slide = GXTerminalContent::terminalContentWithContent(content, m_services.configuration);
         if (slide) {
             slide->setSerial(QStringLiteral("%1/%2").arg(index + 1).arg(count));
             slide->setChannel(channel);

@@ -4,8 +4,8 @@
 // the remote, the gallery and the frames into steps of the show, keeps the
 // playback settings in the configuration store and announces every change: to the
 // displays through GXTerminalManager and to everyone else with
-// "PlayingChannelChanged". One process-wide instance (defaultManager); tests make
-// their own with an Environment of fakes and a ManualClock.
+// "PlayingChannelChanged". GXHost makes the process's engine; tests make their
+// own on a set of services with fakes and a ManualClock.
 //
 // Threading: every member may be called from any thread. Operations marked "hop"
 // run on the playing thread (the caller does not wait unless said so); timer
@@ -18,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/RunLoopThread.h"
 #include "platform/Value.h"
+#include "services/GXHostServices.h"
 
 #include <QString>
 #include <QUrl>
@@ -59,21 +60,13 @@ public:
     static constexpr int kMissesBeforeChannelSwitch = 5;
     static constexpr size_t kRecentSlides = 3;
 
-    // What the engine talks to; empty members mean the process-wide services.
-    struct Environment {
-        std::shared_ptr<pw::Clock> clock;
-        GXConfigurationManager* configuration = nullptr;
-        GXChannelManager* channelManager = nullptr;
-        GXTerminalManager* terminals = nullptr;
-        pw::NotificationCenter* notificationCenter = nullptr;
-        std::function<std::shared_ptr<GXPictrove>(const QString& pictroveUUID)> findPictroveByUUID;
-        std::function<void()> keepAwake; // the screen-saver service's "user activity"
-    };
-
+    // The process's engine (GXHostServices::process()).
     static GXPlaybackManager& defaultManager();
 
-    GXPlaybackManager();
-    explicit GXPlaybackManager(Environment environment);
+    // An engine on the services' clock, configuration store, channel manager,
+    // display registry, plug-in host, notification centre and keep-awake call;
+    // each must be set. Its playing thread starts at once.
+    explicit GXPlaybackManager(const GXHostServices& services);
     ~GXPlaybackManager(); // stops the playing thread
     GXPlaybackManager(const GXPlaybackManager&) = delete;
     GXPlaybackManager& operator=(const GXPlaybackManager&) = delete;
@@ -205,9 +198,10 @@ private:
     GXChannelManager& channelManager() const;
     GXTerminalManager& terminals() const;
     pw::NotificationCenter& notificationCenter() const;
-    pw::Clock& clock() const { return *m_env.clock; }
+    pw::Clock& clock() const { return *m_clock; }
 
-    Environment m_env;
+    const GXHostServices& m_services;
+    std::shared_ptr<pw::Clock> m_clock;
     std::unique_ptr<pw::RunLoopThread> m_playingThread;
     std::unique_ptr<GXContentCacheManager> m_contentCache;
 

@@ -28,9 +28,11 @@ GXTerminalContent::Ptr GXTerminalContent::terminalContentWithContent(const GXCon
 
 int GXTerminalContent::rotateMode() const
 {
-    GXConfigurationManager& configuration =
-        m_configuration ? *m_configuration : GXConfigurationManager::defaultManager();
-    return GXConfigurationManager::intValue(configuration.getValueForKey("RotateMode", "PlaybackManager"));
+    // An item made outside the engine has no store: it shows its picture
+    // upright, as the engine's default mode does.
+    if (!m_configuration)
+        return 1;
+    return GXConfigurationManager::intValue(m_configuration->getValueForKey("RotateMode", "PlaybackManager"));
 }
 
 GXContent::ImagePtr GXTerminalContent::mainImage() const

@@ -25,7 +25,7 @@ public:
 
     // A new item carrying mainImage, title, description, url, exif, date, userInfo
     // and uniqueID of `content` (shared, not copied); never copyrighted. Null for
-    // null. `configuration` answers the rotate mode (the process's store when null).
+    // null. `configuration` answers the rotate mode (upright, mode 1, when null).
     static Ptr terminalContentWithContent(const GXContent::Ptr& content,
                                           GXConfigurationManager* configuration = nullptr);
 

@@ -1,13 +1,13 @@
 #include "playback/GXTerminalManager.h"
 
 #include "platform/RunLoopThread.h"
-#include "platform/Singleton.h"
+#include "services/GXHostServices.h"
 
 #include <algorithm>
 
 GXTerminalManager& GXTerminalManager::defaultManager()
 {
-    return pw::ProcessSingleton<GXTerminalManager>::instance();
+    return gxProcessMember(GXHostServices::process().terminals, "GXTerminalManager");
 }
 
 GXTerminalManager::GXTerminalManager(std::shared_ptr<pw::Clock> clock)

@@ -2,7 +2,7 @@
 // GXTerminalManager: the display registry. Keeps the registered displays in
 // registration order and hands every slide, playing-state change and on-screen
 // message to each of them, one after another, on its own thread; the caller never
-// waits. One process-wide instance (defaultManager); tests make their own.
+// waits. GXHost makes the process's registry (defaultManager); tests make their own.
 //
 // Threading: every member may be called from any thread. `m_terminalsMutex`
 // guards the list only while it is changed or copied; displays run outside it,
@@ -24,7 +24,7 @@ class GXTerminalManager {
 public:
     static GXTerminalManager& defaultManager();
 
-    explicit GXTerminalManager(std::shared_ptr<pw::Clock> clock = pw::Clock::system());
+    explicit GXTerminalManager(std::shared_ptr<pw::Clock> clock);
     ~GXTerminalManager();
     GXTerminalManager(const GXTerminalManager&) = delete;
     GXTerminalManager& operator=(const GXTerminalManager&) = delete;

@@ -4,6 +4,7 @@
 #include "pictrove/GXPlugin.h"
 #include "platform/Bundle.h"
 #include "platform/Paths.h"
+#include "services/GXHostServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,31 +13,12 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <mutex>
 
 namespace {
 
 const QString kExtension = QStringLiteral("gxds");
 // Deep enough for any real plug-in folder; stops a pathological tree.
 constexpr int kMaxScanDepth = 32;
-
-std::recursive_mutex& classLock()
-{
-    static std::recursive_mutex lock;
-    return lock;
-}
-
-std::vector<GXPictroveManager::BuiltInFactory>& registeredFactories()
-{
-    static std::vector<GXPictroveManager::BuiltInFactory> factories;
-    return factories;
-}
-
-GXPictroveManager*& sharedInstance()
-{
-    static GXPictroveManager* instance = nullptr;
-    return instance;
-}
 
 // Pre-order walk, entries sorted by name (code-unit order, the same on every
 // machine). Symbolic links to folders are listed but not entered, so a link
@@ -64,31 +46,7 @@ void walk(const QString& folder, const QString& relative, int depth, QStringList
 
 GXPictroveManager& GXPictroveManager::defaultManager()
 {
-    // The class lock is re-entrant and the instance is published before the
-    // built-in sources are made and the folders scanned, so a source that asks
-    // for the host while it is being made gets it (with the lists so far)
-    // instead of making a second one. Other threads wait for the scan.
-    std::lock_guard lock(classLock());
-    GXPictroveManager*& instance = sharedInstance();
-    if (!instance) {
-        instance = new GXPictroveManager(Deferred{});
-        for (const BuiltInFactory& factory : registeredFactories()) {
-            SourcePtr source = factory ? factory() : nullptr;
-            if (source)
-                instance->m_builtInSources.push_back(std::move(source));
-        }
-        instance->scanPlugIns(standardPluginFolders());
-    }
-    return *instance;
-}
-
-bool GXPictroveManager::registerBuiltInSource(BuiltInFactory factory)
-{
-    std::lock_guard lock(classLock());
-    if (sharedInstance())
-        return false;
-    registeredFactories().push_back(std::move(factory));
-    return true;
+    return gxProcessMember(GXHostServices::process().plugins, "GXPictroveManager");
 }
 
 QStringList GXPictroveManager::standardPluginFolders()

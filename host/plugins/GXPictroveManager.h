@@ -3,11 +3,11 @@
 // of the plug-in folders once, keeps one instance of each for the life of the
 // process, keeps the built-in sources in a list of their own, and finds a
 // source by its pictroveUUID (plug-ins first, in loading order, then the
-// built-in sources). The process-wide instance is made, with the scan, on the
-// first defaultManager(); tests make private instances on their own folders.
+// built-in sources). GXHost makes the process's host with the built-in My
+// Gallery source; tests make private instances on their own folders with their
+// own built-in sources.
 //
-// Threading: the scan runs in the constructor (for the shared instance under
-// the class lock, on the first caller's thread). Afterwards both lists never
+// Threading: the scan runs in the constructor. Afterwards both lists never
 // change, so every other member may be called from any thread without a lock.
 
 #include "pictrove/GXPictrove.h"
@@ -15,22 +15,15 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
 class GXPictroveManager {
 public:
     using SourcePtr = std::shared_ptr<GXPictrove>;
-    using BuiltInFactory = std::function<SourcePtr()>;
 
-    // Made on first use and never destroyed: built-in sources first, then the scan.
+    // The process's plug-in host (GXHostServices::process()).
     static GXPictroveManager& defaultManager();
-
-    // Registers a built-in source (My Gallery) for the shared instance: the
-    // factory runs when the shared instance is made, before the scan. Returns
-    // false (and registers nothing) when the shared instance already exists.
-    static bool registerBuiltInSource(BuiltInFactory factory);
 
     // The plug-in folders in search order: the user data folder's "PlugIns",
     // each system data folder's "PlugIns", then the application's plug-in folder.
@@ -61,8 +54,6 @@ public:
     static QStringList candidateBundles(const QStringList& pluginFolders);
 
 private:
-    struct Deferred {};
-    explicit GXPictroveManager(Deferred) {}
     void scanPlugIns(const QStringList& pluginFolders);
     SourcePtr loadPlugIn(const QString& bundlePath);
 

@@ -14,6 +14,7 @@
 #include "channels/GXPlaylist.h"
 #include "gxaddon/GXLog.h"
 #include "platform/NotificationCenter.h"
+#include "support/HostTestSupport.h"
 #include "support/RecordedPlayback.h"
 
 #include <gtest/gtest.h>
@@ -21,29 +22,26 @@
 TEST(DiskPlayback, AFolderChannelPlaysItsPicturesToADisplay)
 {
     pw::test::ScopedHome home;
-    pw::test::TempDir seeds;
     pw::test::TempDir pictures;
-    // The process's plug-in host looks here (and in the empty folders of the home above).
-    qputenv("PW_PLUGIN_DIR", QFile::encodeName(disktest::outputDir() + "/lib/pellwick/PlugIns"));
-    ASSERT_TRUE(GXPictroveManager::defaultManager().findPictroveByUUID(QString::fromLatin1(pt::kDiskPictroveUUID)));
+    GXHost::Options options = pw::test::hostOptions(home);
+    options.pluginFolders = QStringList{disktest::outputDir() + "/lib/pellwick/PlugIns"};
+    GXHost host(std::move(options));
+    ASSERT_TRUE(host.plugins().findPictroveByUUID(QString::fromLatin1(pt::kDiskPictroveUUID)));
 
     ASSERT_TRUE(disktest::writePicture(pictures.path() + "/first.jpg", Qt::red));
     ASSERT_TRUE(disktest::writePicture(pictures.path() + "/second.png", Qt::green));
     ASSERT_TRUE(disktest::writePicture(pictures.path() + "/trip/deep/third.jpg", Qt::blue));
 
     GXLog::setSink([](const QString&) {});
-    GXConfigurationManager config(home.dataFolder(), seeds.path());
-    GXChannelManager channels(home.dataFolder());
-    pw::NotificationCenter center;
+    GXChannelManager& channels = host.channels();
     std::vector<GXTerminalContent::Ptr> slides;
     {
-        pw::test::RecordedPlayback playback(config, channels, center);
+        pw::test::RecordedPlayback playback(host.services());
         GXChannelInfo::Ptr info = disktest::diskChannel(pictures.path());
         info->setUuid(QString());
         info->setPictroveUUID(QString::fromLatin1(pt::kDiskPictroveUUID));
         GXChannel::Ptr channel = channels.addChannelByChannelInfo(info);
         ASSERT_TRUE(channel);
-        channel->setClock(playback.clock());
 
         playback.engine().playContent(channels.firstPlaylist(), channel, nullptr);
         slides = playback.playUntil(3, 120);

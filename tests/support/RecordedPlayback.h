@@ -2,10 +2,10 @@
 // RecordedPlayback: a slide show in virtual time to a display that records
 // what it is shown, for tests that play channels end to end: a manual clock, a
 // display registry with one recording display, and an engine on the test's
-// configuration, channels and notification centre, with the sources of the
-// process's plug-in host. Header-only, since it needs the host library, which
-// the shared test support does not link. Owned by the test; the engine stops
-// when it goes.
+// services (configuration, channels, plug-in host, notification centre), whose
+// copy with the clock, registry and engine it offers as services(). Header-only,
+// since it needs the host library, which the shared test support does not link.
+// Owned by the test; the engine stops when it goes.
 //
 // Threading: the test thread drives the clock and reads the slides; the
 // display records from the engine's threads under its own lock.
@@ -18,6 +18,7 @@
 #include "playback/GXTerminalManager.h"
 #include "doubles/ManualClock.h"
 #include "platform/NotificationCenter.h"
+#include "services/GXHostServices.h"
 
 #include <memory>
 #include <mutex>
@@ -49,29 +50,23 @@ private:
 
 class RecordedPlayback {
 public:
-    RecordedPlayback(GXConfigurationManager& configuration, GXChannelManager& channels,
-                     pw::NotificationCenter& center)
+    explicit RecordedPlayback(const GXHostServices& base)
         : m_clock(std::make_shared<pw::ManualClock>()), m_terminals(m_clock),
-          m_display(std::make_shared<SlideRecorder>())
+          m_display(std::make_shared<SlideRecorder>()), m_services(base)
     {
         m_terminals.registerTerminal(m_display);
-        GXPlaybackManager::Environment env;
-        env.clock = m_clock;
-        env.configuration = &configuration;
-        env.channelManager = &channels;
-        env.terminals = &m_terminals;
-        env.notificationCenter = &center;
-        env.findPictroveByUUID = [](const QString& uuid) {
-            return GXPictroveManager::defaultManager().findPictroveByUUID(uuid);
-        };
-        env.keepAwake = [] {};
-        m_engine = std::make_unique<GXPlaybackManager>(env);
+        m_services.clock = m_clock;
+        m_services.terminals = &m_terminals;
+        m_services.keepAwake = [] {};
+        m_engine = std::make_unique<GXPlaybackManager>(m_services);
+        m_services.playback = m_engine.get();
     }
     ~RecordedPlayback() { m_engine->stop(); }
     RecordedPlayback(const RecordedPlayback&) = delete;
     RecordedPlayback& operator=(const RecordedPlayback&) = delete;
 
     const std::shared_ptr<pw::ManualClock>& clock() const { return m_clock; }
+    const GXHostServices& services() const { return m_services; }
     GXPlaybackManager& engine() { return *m_engine; }
     SlideRecorder& display() { return *m_display; }
 
@@ -88,6 +83,7 @@ private:
     std::shared_ptr<pw::ManualClock> m_clock;
     GXTerminalManager m_terminals;
     std::shared_ptr<SlideRecorder> m_display;
+    GXHostServices m_services;
     std::unique_ptr<GXPlaybackManager> m_engine;
 };
 

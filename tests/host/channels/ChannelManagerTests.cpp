@@ -98,7 +98,7 @@ protected:
 
     std::optional<GXChannelManager::Channels> channelsOnDisk() const
     {
-        return GXChannelManager::unarchiveChannels(readFile(channelFile()));
+        return GXChannelManager(fakeServices(), home.dataFolder()).unarchiveChannels(readFile(channelFile()));
     }
 
     GXChannel::Ptr addNew(GXChannelManager& manager, const QString& title)
@@ -108,7 +108,7 @@ protected:
 
     GXPlaylist::Ptr addGroup(GXChannelManager& manager, const QString& title, const GXPlaylist::Channels& channels)
     {
-        GXPlaylist::Ptr group = GXPlaylist::playlist();
+        GXPlaylist::Ptr group = GXPlaylist::playlist(fakeServices());
         group->setTitle(title);
         for (const auto& channel : channels)
             group->addChannel(channel);
@@ -132,7 +132,7 @@ QString classNameOf(const pw::Value& archive, const pw::Value& object)
 
 TEST_F(ChannelManager, WithoutFilesThereIsOnlyPlaylistZero)
 {
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     const auto playlists = manager.playlists();
     ASSERT_EQ(playlists.size(), 1u);
     EXPECT_EQ(playlists[0]->uuid(), QStringLiteral("0"));
@@ -152,7 +152,7 @@ TEST_F(ChannelManager, TheShippedDefaultFilesLoadAsNoChannelsAndNoGroups)
         ASSERT_TRUE(writeFile(home.dataFolder() + u'/' + name, seed));
     }
     LogCapture log;
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     EXPECT_EQ(manager.playlists().size(), 1u);
     EXPECT_TRUE(manager.firstPlaylist()->channels().empty());
     EXPECT_TRUE(asideFiles(home.dataFolder(), QStringLiteral("channels.data")).isEmpty());
@@ -164,7 +164,7 @@ TEST_F(ChannelManager, ChannelsAndGroupsSurviveARestart)
 {
     QStringList allUUIDs, tripUUIDs;
     {
-        GXChannelManager manager(home.dataFolder());
+        GXChannelManager manager(fakeServices(), home.dataFolder());
         GXChannel::Ptr a = addNew(manager, QStringLiteral("Alpha"));
         GXChannel::Ptr b = addNew(manager, QStringLiteral("Beta"));
         GXChannel::Ptr c = addNew(manager, QStringLiteral("Gamma"));
@@ -175,7 +175,7 @@ TEST_F(ChannelManager, ChannelsAndGroupsSurviveARestart)
         allUUIDs = uuidsOf(manager.firstPlaylist()->channels());
         tripUUIDs = uuidsOf(manager.normalPlaylists()[0]->channels());
     }
-    GXChannelManager again(home.dataFolder());
+    GXChannelManager again(fakeServices(), home.dataFolder());
     const auto playlists = again.playlists();
     ASSERT_EQ(playlists.size(), 3u);
     EXPECT_EQ(uuidsOf(playlists[0]->channels()), allUUIDs);
@@ -198,7 +198,7 @@ TEST_F(ChannelManager, TheChannelFileHasTheKeyedArchiveLayout)
     GXChannelInfo::Ptr info = fakeChannelInfo(QStringLiteral("Pinned"));
     info->setUuid(QStringLiteral("0F0F0F0F-1E1E-2D2D-3C3C-4B4B4B4B4B4B"));
     info->setUrl(QUrl(QStringLiteral("https://example.org/pinned")));
-    GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(info);
+    GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(info, fakeServices());
     channel->increaseCounter();
 
     const std::optional<pw::Value> archive = pw::parsePropertyList(GXChannelManager::archiveChannels({channel}));
@@ -233,7 +233,7 @@ TEST_F(ChannelManager, TheChannelFileHasTheKeyedArchiveLayout)
 
 TEST_F(ChannelManager, ThePlaylistFileHasTheKeyedArchiveLayout)
 {
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     GXChannel::Ptr a = addNew(manager, QStringLiteral("Alpha"));
     GXPlaylist::Ptr group = addGroup(manager, QStringLiteral("Trips"), {a});
 
@@ -294,7 +294,7 @@ TEST_F(ChannelManager, AGoldenChannelArchiveFromAnotherWriterDecodes)
                                           {"$objects", std::move(objects)}});
     ASSERT_TRUE(writeFile(channelFile(), pw::toBinaryPropertyList(golden)));
 
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     const auto channels = manager.firstPlaylist()->channels();
     ASSERT_EQ(channels.size(), 1u);
     const GXChannel::Ptr& channel = channels[0];
@@ -323,7 +323,7 @@ TEST_F(ChannelManager, AGoldenChannelArchiveFromAnotherWriterDecodes)
 TEST_F(ChannelManager, AnUndecodableChannelFileIsSetAsideLoggedAndNotOverwritten)
 {
     PlaylistRecord wrongClass(QStringLiteral("not a channel"), {}, QStringLiteral("X"));
-    GXChannel::Ptr good = GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("Good")));
+    GXChannel::Ptr good = GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("Good")), fakeServices());
     const QByteArray valid = GXChannelManager::archiveChannels({good});
     const QByteArray cases[] = {
         QByteArray("garbage, not an archive"),
@@ -338,7 +338,7 @@ TEST_F(ChannelManager, AnUndecodableChannelFileIsSetAsideLoggedAndNotOverwritten
         ASSERT_TRUE(writeFile(file, bytes));
         LogCapture log;
 
-        GXChannelManager manager(scoped.dataFolder());
+        GXChannelManager manager(fakeServices(), scoped.dataFolder());
         EXPECT_TRUE(manager.firstPlaylist()->channels().empty());
         const QStringList aside = asideFiles(scoped.dataFolder(), QStringLiteral("channels.data"));
         ASSERT_EQ(aside.size(), 1);
@@ -347,14 +347,14 @@ TEST_F(ChannelManager, AnUndecodableChannelFileIsSetAsideLoggedAndNotOverwritten
 
         manager.addChannelByChannelInfo(fakeChannelInfo(QStringLiteral("New")));
         EXPECT_EQ(readFile(scoped.dataFolder() + u'/' + aside.first()), bytes);
-        EXPECT_TRUE(GXChannelManager::unarchiveChannels(readFile(file)));
+        EXPECT_TRUE(GXChannelManager(fakeServices(), home.dataFolder()).unarchiveChannels(readFile(file)));
     }
 }
 
 TEST_F(ChannelManager, TheGroupsAreKeptWithAChannelFileSetAside)
 {
     {
-        GXChannelManager manager(home.dataFolder());
+        GXChannelManager manager(fakeServices(), home.dataFolder());
         addGroup(manager, QStringLiteral("Trips"), {addNew(manager, QStringLiteral("A"))});
     }
     const QByteArray groups = readFile(playlistFile());
@@ -363,7 +363,7 @@ TEST_F(ChannelManager, TheGroupsAreKeptWithAChannelFileSetAside)
     // The groups name their channels by UUID only: without the channels they
     // load empty, and the next save writes them so. The file as it was stays
     // beside the channel file set aside, so both can be put back together.
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     ASSERT_EQ(manager.normalPlaylists().size(), 1u);
     EXPECT_TRUE(manager.normalPlaylists()[0]->channels().empty());
     manager.addChannelByChannelInfo(fakeChannelInfo(QStringLiteral("New")));
@@ -380,12 +380,12 @@ TEST_F(ChannelManager, TheGroupsAreKeptWithAChannelFileSetAside)
 TEST_F(ChannelManager, AnUndecodablePlaylistFileIsSetAsideAndTheChannelsStay)
 {
     {
-        GXChannelManager manager(home.dataFolder());
+        GXChannelManager manager(fakeServices(), home.dataFolder());
         addNew(manager, QStringLiteral("Kept"));
     }
     ASSERT_TRUE(writeFile(playlistFile(), "not a playlist file"));
     LogCapture log;
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     EXPECT_EQ(titlesOf(manager.firstPlaylist()->channels()), QStringList{QStringLiteral("Kept")});
     EXPECT_TRUE(manager.normalPlaylists().empty());
     const QStringList aside = asideFiles(home.dataFolder(), QStringLiteral("playlist.data"));
@@ -398,7 +398,7 @@ TEST_F(ChannelManager, AGroupKeepsEachKnownChannelOnceAndDropsUnknownOnes)
 {
     QString a, b;
     {
-        GXChannelManager manager(home.dataFolder());
+        GXChannelManager manager(fakeServices(), home.dataFolder());
         a = addNew(manager, QStringLiteral("A"))->uuid();
         b = addNew(manager, QStringLiteral("B"))->uuid();
     }
@@ -410,7 +410,7 @@ TEST_F(ChannelManager, AGroupKeepsEachKnownChannelOnceAndDropsUnknownOnes)
                               pw::NotificationCenter::defaultCenter().addObserver(
                                   QString::fromLatin1(GXPlaylist::kPlaylistUpdated), nullptr,
                                   [&](const pw::Notification&) { ++updated; }));
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     ASSERT_EQ(manager.normalPlaylists().size(), 1u);
     const GXPlaylist::Ptr mixed = manager.normalPlaylists()[0];
     EXPECT_EQ(mixed->uuid(), QStringLiteral("G-1"));
@@ -422,11 +422,11 @@ TEST_F(ChannelManager, AGroupKeepsEachKnownChannelOnceAndDropsUnknownOnes)
 TEST_F(ChannelManager, WithoutTheChannelFileEveryGroupIsEmpty)
 {
     {
-        GXChannelManager manager(home.dataFolder());
+        GXChannelManager manager(fakeServices(), home.dataFolder());
         addGroup(manager, QStringLiteral("Trips"), {addNew(manager, QStringLiteral("A"))});
     }
     ASSERT_TRUE(QFile::remove(channelFile()));
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     ASSERT_EQ(manager.normalPlaylists().size(), 1u);
     EXPECT_TRUE(manager.normalPlaylists()[0]->channels().empty());
     EXPECT_TRUE(manager.firstPlaylist()->channels().empty());
@@ -434,7 +434,7 @@ TEST_F(ChannelManager, WithoutTheChannelFileEveryGroupIsEmpty)
 
 TEST_F(ChannelManager, AnInfoWithoutUUIDBecomesANewChannelOfPlaylistZeroOnDisk)
 {
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     GXPlaylist::Ptr group = addGroup(manager, QStringLiteral("Trips"), {});
     GXChannel::Ptr channel = addNew(manager, QStringLiteral("Fresh"));
     ASSERT_TRUE(channel);
@@ -450,7 +450,7 @@ TEST_F(ChannelManager, AnInfoWithoutUUIDBecomesANewChannelOfPlaylistZeroOnDisk)
 
 TEST_F(ChannelManager, AnInfoWithAKnownUUIDUpdatesThatChannelInPlace)
 {
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     GXChannel::Ptr first = addNew(manager, QStringLiteral("First"));
     GXChannel::Ptr edited = addNew(manager, QStringLiteral("Before"));
     GXPlaylist::Ptr group = addGroup(manager, QStringLiteral("Trips"), {first, edited});
@@ -469,7 +469,7 @@ TEST_F(ChannelManager, AnInfoWithAKnownUUIDUpdatesThatChannelInPlace)
 
 TEST_F(ChannelManager, AnInfoWithAnUnknownUUIDAddsNothing)
 {
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     GXChannelInfo::Ptr info = fakeChannelInfo(QStringLiteral("Stranger"));
     info->setUuid(QStringLiteral("12345678-0000-0000-0000-000000000000"));
     EXPECT_FALSE(manager.addChannelByChannelInfo(info));
@@ -478,23 +478,23 @@ TEST_F(ChannelManager, AnInfoWithAnUnknownUUIDAddsNothing)
 
 TEST_F(ChannelManager, AddingAMadeChannelChecksItsUUID)
 {
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     NoticeLog all(manager.firstPlaylist().get());
 
     // Without a UUID: not added, both files written anyway.
-    EXPECT_FALSE(manager.addChannel(GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("No id")))));
+    EXPECT_FALSE(manager.addChannel(GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("No id")), fakeServices())));
     EXPECT_TRUE(QFileInfo::exists(channelFile()));
     EXPECT_TRUE(QFileInfo::exists(playlistFile()));
 
     GXChannelInfo::Ptr info = fakeChannelInfo(QStringLiteral("Made"));
     info->setUuid(QStringLiteral("ABCDEF00-0000-0000-0000-000000000001"));
-    GXChannel::Ptr made = GXChannel::channelWithChannelInfo(info);
+    GXChannel::Ptr made = GXChannel::channelWithChannelInfo(info, fakeServices());
     EXPECT_EQ(manager.addChannel(made), made);
     EXPECT_EQ(all.taken(), QStringList{QStringLiteral("PlaylistUpdated")});
 
     // The same UUID again: nothing changes and nothing is written.
     ASSERT_TRUE(QFile::remove(channelFile()));
-    GXChannel::Ptr twin = GXChannel::channelWithChannelInfo(GXChannelInfo::channelInfoWithChannelInfo(*info));
+    GXChannel::Ptr twin = GXChannel::channelWithChannelInfo(GXChannelInfo::channelInfoWithChannelInfo(*info), fakeServices());
     EXPECT_FALSE(manager.addChannel(twin));
     EXPECT_FALSE(QFileInfo::exists(channelFile()));
     EXPECT_EQ(manager.firstPlaylist()->channels(), GXPlaylist::Channels{made});
@@ -502,7 +502,7 @@ TEST_F(ChannelManager, AddingAMadeChannelChecksItsUUID)
 
 TEST_F(ChannelManager, GroupTitlesAreMadeUnique)
 {
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     const QString titles[] = {QStringLiteral("Trips"), QStringLiteral("Trips"), QStringLiteral("Trips"),
                               allChannelsTitle(), QStringLiteral("trips")};
     const QString expected[] = {QStringLiteral("Trips"), QStringLiteral("Trips (2)"), QStringLiteral("Trips (3)"),
@@ -510,7 +510,7 @@ TEST_F(ChannelManager, GroupTitlesAreMadeUnique)
     for (size_t i = 0; i < std::size(titles); ++i)
         EXPECT_EQ(addGroup(manager, titles[i], {})->title(), expected[i]);
 
-    GXPlaylist::Ptr unchecked = GXPlaylist::playlist();
+    GXPlaylist::Ptr unchecked = GXPlaylist::playlist(fakeServices());
     unchecked->setTitle(QStringLiteral("Trips"));
     EXPECT_EQ(manager.addPlaylist(unchecked, false)->title(), QStringLiteral("Trips"));
     EXPECT_EQ(manager.normalPlaylists().size(), 6u);
@@ -518,8 +518,8 @@ TEST_F(ChannelManager, GroupTitlesAreMadeUnique)
 
 TEST_F(ChannelManager, ANewPlaylistHasTheDefaultTitleAndItsOwnUUID)
 {
-    GXPlaylist::Ptr one = GXPlaylist::playlist();
-    GXPlaylist::Ptr two = GXPlaylist::playlist();
+    GXPlaylist::Ptr one = GXPlaylist::playlist(fakeServices());
+    GXPlaylist::Ptr two = GXPlaylist::playlist(fakeServices());
     EXPECT_EQ(one->title(), pw::Bundle::mainBundle().localizedString(QStringLiteral("NewGroup")));
     EXPECT_EQ(one->uuid().size(), 36);
     EXPECT_NE(one->uuid(), two->uuid());
@@ -528,7 +528,7 @@ TEST_F(ChannelManager, ANewPlaylistHasTheDefaultTitleAndItsOwnUUID)
 
 TEST_F(ChannelManager, RemovingFromPlaylistZeroDeletesEverywhereAndFromAGroupOnlyThere)
 {
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     GXChannel::Ptr a = addNew(manager, QStringLiteral("A"));
     GXChannel::Ptr b = addNew(manager, QStringLiteral("B"));
     GXPlaylist::Ptr one = addGroup(manager, QStringLiteral("One"), {a, b});
@@ -548,7 +548,7 @@ TEST_F(ChannelManager, RemovingFromPlaylistZeroDeletesEverywhereAndFromAGroupOnl
 
 TEST_F(ChannelManager, RemovingAGroupKeepsItsChannelsAndPlaylistZeroIsNeverRemoved)
 {
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     GXChannel::Ptr a = addNew(manager, QStringLiteral("A"));
     GXPlaylist::Ptr group = addGroup(manager, QStringLiteral("One"), {a});
     manager.removePlaylist(group);
@@ -559,19 +559,19 @@ TEST_F(ChannelManager, RemovingAGroupKeepsItsChannelsAndPlaylistZeroIsNeverRemov
     ASSERT_EQ(manager.playlists().size(), 1u);
     EXPECT_EQ(manager.firstPlaylist()->uuid(), QStringLiteral("0"));
 
-    GXChannelManager again(home.dataFolder());
+    GXChannelManager again(fakeServices(), home.dataFolder());
     EXPECT_TRUE(again.normalPlaylists().empty());
     EXPECT_EQ(again.firstPlaylist()->count(), 1);
 }
 
 TEST_F(ChannelManager, RemoveAllDropsEveryGroupAndChannel)
 {
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     addGroup(manager, QStringLiteral("One"), {addNew(manager, QStringLiteral("A"))});
     manager.removeAll();
     EXPECT_EQ(manager.playlists().size(), 1u);
     EXPECT_TRUE(manager.firstPlaylist()->channels().empty());
-    GXChannelManager again(home.dataFolder());
+    GXChannelManager again(fakeServices(), home.dataFolder());
     EXPECT_EQ(again.playlists().size(), 1u);
     EXPECT_TRUE(again.firstPlaylist()->channels().empty());
 }
@@ -579,7 +579,7 @@ TEST_F(ChannelManager, RemoveAllDropsEveryGroupAndChannel)
 TEST_F(ChannelManager, CountersAndCheckBoxesAreSaved)
 {
     {
-        GXChannelManager manager(home.dataFolder());
+        GXChannelManager manager(fakeServices(), home.dataFolder());
         GXChannel::Ptr a = addNew(manager, QStringLiteral("A"));
         GXChannel::Ptr b = addNew(manager, QStringLiteral("B"));
         a->increaseCounter();
@@ -587,7 +587,7 @@ TEST_F(ChannelManager, CountersAndCheckBoxesAreSaved)
         manager.resetChannelCounter({a});
         manager.setChannelCheckFlag(b, false);
     }
-    GXChannelManager again(home.dataFolder());
+    GXChannelManager again(fakeServices(), home.dataFolder());
     const auto channels = again.firstPlaylist()->channels();
     ASSERT_EQ(channels.size(), 2u);
     EXPECT_EQ(channels[0]->counter(), 0);
@@ -598,7 +598,7 @@ TEST_F(ChannelManager, CountersAndCheckBoxesAreSaved)
 
 TEST_F(ChannelManager, DuplicatedChannelsGetNewUUIDsAndJoinOnlyPlaylistZero)
 {
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     GXChannel::Ptr a = addNew(manager, QStringLiteral("A"));
     GXChannel::Ptr b = addNew(manager, QStringLiteral("B"));
     GXPlaylist::Ptr group = addGroup(manager, QStringLiteral("One"), {a, b});
@@ -620,7 +620,7 @@ TEST_F(ChannelManager, DuplicatedChannelsGetNewUUIDsAndJoinOnlyPlaylistZero)
 
 TEST_F(ChannelManager, EveryChangeAnnouncesPlaylistsThenChannels)
 {
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     NoticeLog notices(&manager);
     addNew(manager, QStringLiteral("A"));
     EXPECT_EQ(notices.taken(), (QStringList{QStringLiteral("PlaylistModified"), QStringLiteral("ChannelModified")}));
@@ -628,7 +628,7 @@ TEST_F(ChannelManager, EveryChangeAnnouncesPlaylistsThenChannels)
 
 TEST_F(ChannelManager, NoLockIsHeldWhileAnnouncing)
 {
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     // An observer that asks the manager from another thread would wait forever
     // if the manager's lock were held while it posts.
     std::atomic<int> answered{0};
@@ -647,7 +647,7 @@ TEST_F(ChannelManager, NoLockIsHeldWhileAnnouncing)
 
 TEST_F(ChannelManager, ExportDictionaries)
 {
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     GXChannel::Ptr a = addNew(manager, QStringLiteral("A"));
     GXChannel::Ptr b = addNew(manager, QStringLiteral("B"));
     GXChannel::Ptr c = addNew(manager, QStringLiteral("C"));
@@ -691,17 +691,17 @@ TEST_F(ChannelManager, AnExportedChannelListImportsWithNewUUIDsAndRebuiltGroups)
 {
     pw::Value exported;
     {
-        GXChannelManager source(home.dataFolder());
+        GXChannelManager source(fakeServices(), home.dataFolder());
         GXChannel::Ptr a = addNew(source, QStringLiteral("A"));
         GXChannel::Ptr b = addNew(source, QStringLiteral("B"));
         addGroup(source, QStringLiteral("One"), {b, a});
         exported = pw::parsePropertyList(pw::toXMLPropertyList(source.exportAll())).value();
     }
     ScopedHome other;
-    GXChannelManager target(other.dataFolder());
+    GXChannelManager target(fakeServices(), other.dataFolder());
     addGroup(target, QStringLiteral("One"), {});
 
-    const auto list = GXChannelManager::readChannelList(exported);
+    const auto list = GXChannelManager(fakeServices(), home.dataFolder()).readChannelList(exported);
     ASSERT_TRUE(list);
     EXPECT_EQ(list->type, 0);
     target.importChannelList(*list, false);
@@ -735,7 +735,7 @@ TEST_F(ChannelManager, AChannelListIsTypeCheckedAndWhatDoesNotFitIsSkipped)
     for (const pw::Value& refused :
          {pw::Value("a string"), pw::Value(pw::Dictionary{{"type", 3}}), pw::Value(pw::Dictionary{{"type", "0"}}),
           pw::Value(pw::Dictionary{{"channels", pw::Array{good}}})})
-        EXPECT_FALSE(GXChannelManager::readChannelList(refused)) << qPrintable(refused.debugString());
+        EXPECT_FALSE(GXChannelManager(fakeServices(), home.dataFolder()).readChannelList(refused)) << qPrintable(refused.debugString());
 
     const pw::Value mixed(pw::Dictionary{
         {"type", 2},
@@ -745,7 +745,7 @@ TEST_F(ChannelManager, AChannelListIsTypeCheckedAndWhatDoesNotFitIsSkipped)
                              pw::Value("not a group"),
                              pw::Value(pw::Dictionary{{"title", "Named"}, {"channels", "OLD-1"}})}},
     });
-    const auto list = GXChannelManager::readChannelList(mixed);
+    const auto list = GXChannelManager(fakeServices(), home.dataFolder()).readChannelList(mixed);
     ASSERT_TRUE(list);
     EXPECT_EQ(list->type, 2);
     ASSERT_EQ(list->channels.size(), 1u);
@@ -758,7 +758,7 @@ TEST_F(ChannelManager, AChannelListIsTypeCheckedAndWhatDoesNotFitIsSkipped)
     EXPECT_TRUE(list->groups[1].channelUUIDs.isEmpty());
 
     const pw::Value wrongContainers(pw::Dictionary{{"type", 1}, {"channels", "none"}, {"groups", 4}});
-    const auto empty = GXChannelManager::readChannelList(wrongContainers);
+    const auto empty = GXChannelManager(fakeServices(), home.dataFolder()).readChannelList(wrongContainers);
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->channels.empty());
     EXPECT_TRUE(empty->groups.empty());
@@ -767,7 +767,7 @@ TEST_F(ChannelManager, AChannelListIsTypeCheckedAndWhatDoesNotFitIsSkipped)
 
 TEST_F(ChannelManager, AFailedWriteIsLoggedAndReported)
 {
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     addNew(manager, QStringLiteral("A"));
     ASSERT_TRUE(QFile::remove(channelFile()));
     ASSERT_TRUE(QDir().mkpath(channelFile() + QStringLiteral("/blocker")));
@@ -780,7 +780,7 @@ TEST_F(ChannelManager, AFailedWriteIsLoggedAndReported)
 
 TEST_F(ChannelManager, SortingAPlaylistByTitleIgnoresCase)
 {
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     for (const char* title : {"beta", "Alpha", "gamma", "Beta"})
         addNew(manager, QString::fromLatin1(title));
     GXPlaylist::Ptr all = manager.firstPlaylist();
@@ -796,7 +796,7 @@ TEST_F(ChannelManager, SortingAPlaylistByTitleIgnoresCase)
 
 TEST_F(ChannelManager, ConcurrentChangesAllReachTheFiles)
 {
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
@@ -813,31 +813,4 @@ TEST_F(ChannelManager, ConcurrentChangesAllReachTheFiles)
     EXPECT_EQ(onDisk->size(), 40u);
     for (const auto& channel : *onDisk)
         EXPECT_EQ(channel->counter(), 1);
-}
-
-TEST(ChannelManagerShared, TheSharedManagerIsReachableFromItsOwnLoading)
-{
-    ScopedHome home;
-    QString uuid;
-    {
-        GXChannelManager writer(home.dataFolder());
-        GXChannel::Ptr a = writer.addChannelByChannelInfo(fakeChannelInfo(QStringLiteral("A")));
-        GXPlaylist::Ptr group = GXPlaylist::playlist();
-        group->addChannel(a);
-        writer.addPlaylist(group);
-        uuid = a->uuid();
-    }
-    int seen = -1;
-    pw::ObserverHandle handle(pw::NotificationCenter::defaultCenter(),
-                              pw::NotificationCenter::defaultCenter().addObserver(
-                                  QString::fromLatin1(GXPlaylist::kPlaylistUpdated), nullptr,
-                                  [&](const pw::Notification&) {
-                                      seen = GXChannelManager::defaultManager().firstPlaylist()->count();
-                                  }));
-    GXChannelManager& shared = GXChannelManager::defaultManager();
-    handle.reset();
-    EXPECT_EQ(seen, 1);
-    EXPECT_EQ(&shared, &GXChannelManager::defaultManager());
-    EXPECT_EQ(shared.normalPlaylists().size(), 1u);
-    EXPECT_EQ(shared.findChannelByChannelUUID(uuid)->title(), QStringLiteral("A"));
 }

@@ -5,6 +5,8 @@
 #include "channels/GXChannelManager.h"
 #include "plugins/GXPictroveManager.h"
 
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -103,8 +105,19 @@ private:
     std::map<QByteArray, QByteArray> m_store;
 };
 
-const bool g_registered =
-    GXPictroveManager::registerBuiltInSource([] { return SecretKeepingSource::shared(); });
+// The services of these tests: the secret-keeping source is their one built-in source.
+const GXHostServices& secretServices()
+{
+    static const GXHostServices* services = [] {
+        static GXPictroveManager plugins({}, {SecretKeepingSource::shared()});
+        auto* s = new GXHostServices;
+        s->clock = pw::Clock::system();
+        s->notificationCenter = &pw::NotificationCenter::defaultCenter();
+        s->plugins = &plugins;
+        return s;
+    }();
+    return *services;
+}
 
 const QByteArray kOldSettings = SecretKeepingSource::settings({{"password", "hunter2"}, {"user", "me"}});
 
@@ -115,7 +128,7 @@ GXChannel::Ptr oldChannel(const QString& uuid)
     info->setUuid(uuid);
     info->setPictroveUUID(QString::fromLatin1(SecretKeepingSource::kUUID));
     info->setUserInfo(kOldSettings);
-    return GXChannel::channelWithChannelInfo(info);
+    return GXChannel::channelWithChannelInfo(info, secretServices());
 }
 
 // The settings of every channel record of an export dictionary.
@@ -135,7 +148,6 @@ class ChannelSecrets : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(g_registered);
         SecretKeepingSource::shared()->reset(true);
     }
 
@@ -157,7 +169,7 @@ TEST_F(ChannelSecrets, LoadingAnOldChannelFileMovesTheSecretAndSavesTheFile)
     writeOldChannelFile({oldChannel(QStringLiteral("A")), oldChannel(QStringLiteral("B"))});
     ASSERT_TRUE(readFile(channelFile()).contains("hunter2"));
 
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(secretServices(), home.dataFolder());
     ASSERT_EQ(manager.firstPlaylist()->count(), 2);
     EXPECT_EQ(SecretKeepingSource::shared()->store().size(), 2u);
     for (const GXChannel::Ptr& channel : manager.firstPlaylist()->channels()) {
@@ -173,10 +185,10 @@ TEST_F(ChannelSecrets, ALockedStoreKeepsTheSecretOnDiskButOutOfEveryExport)
 {
     writeOldChannelFile({oldChannel(QStringLiteral("A"))});
     SecretKeepingSource::shared()->setStoreAvailable(false);
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(secretServices(), home.dataFolder());
     const GXChannel::Ptr channel = manager.findChannelByChannelUUID(QStringLiteral("A"));
     ASSERT_TRUE(channel);
-    GXPlaylist::Ptr group = GXPlaylist::playlist();
+    GXPlaylist::Ptr group = GXPlaylist::playlist(secretServices());
     group->setTitle(QStringLiteral("G"));
     group->addChannel(channel);
     manager.addPlaylist(group);
@@ -205,7 +217,7 @@ TEST_F(ChannelSecrets, AnExportMovesTheSecretFirstAndSavesTheChannelFile)
 {
     SecretKeepingSource::shared()->setStoreAvailable(false);
     writeOldChannelFile({oldChannel(QStringLiteral("A"))});
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(secretServices(), home.dataFolder());
     ASSERT_TRUE(readFile(channelFile()).contains("hunter2"));
 
     SecretKeepingSource::shared()->setStoreAvailable(true);
@@ -234,9 +246,9 @@ TEST_F(ChannelSecrets, AnImportedOldListIsStoredWithReferencesOnly)
                                    oldChannel(QStringLiteral("A"))->channelInfo()->exportDictionary()}}}},
         {QStringLiteral("type"), 1},
     };
-    const auto read = GXChannelManager::readChannelList(oldList);
+    const auto read = GXChannelManager(secretServices(), home.dataFolder()).readChannelList(oldList);
     ASSERT_TRUE(read);
-    GXChannelManager manager(home.dataFolder());
+    GXChannelManager manager(secretServices(), home.dataFolder());
     manager.importChannelList(*read, false);
     ASSERT_EQ(manager.firstPlaylist()->count(), 1);
     EXPECT_EQ(SecretKeepingSource::shared()->store().size(), 1u);

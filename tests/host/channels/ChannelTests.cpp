@@ -5,6 +5,7 @@
 
 #include "FakeSource.h"
 #include "doubles/ManualClock.h"
+#include "support/TestSupport.h"
 #include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
 
@@ -62,9 +63,10 @@ private:
 TEST_F(Channel, TheFirstRefreshFetchesAndAnotherWithinThirtySecondsOfItsEndDoesNot)
 {
     auto clock = std::make_shared<pw::ManualClock>();
+    GXHostServices services = fakeServices();
+    services.clock = clock;
     FakeSource::shared()->setAlbums({album(QStringLiteral("a1"), QStringLiteral("First"))});
-    GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("News")));
-    channel->setClock(clock);
+    GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("News")), services);
 
     channel->loadAlbumsAndWaitUntilDone(false);
     clock->runUntilIdle();
@@ -87,7 +89,7 @@ TEST_F(Channel, WhileAFetchRunsAlbumsIsTheLoadingPlaceholder)
 {
     FakeSource::shared()->setAlbums({album(QStringLiteral("a1"), QStringLiteral("First"))});
     FakeSource::shared()->closeGate();
-    GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("News")));
+    GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("News")), fakeServices());
 
     channel->loadAlbumsAndWaitUntilDone(false);
     ASSERT_TRUE(FakeSource::shared()->waitForCalls(1));
@@ -113,7 +115,7 @@ TEST_F(Channel, ARefreshAskedForWhileAFetchRunsJoinsItInsteadOfStartingAnother)
 {
     FakeSource::shared()->setAlbums({album(QStringLiteral("a1"), QStringLiteral("First"))});
     FakeSource::shared()->closeGate();
-    GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("News")));
+    GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("News")), fakeServices());
     ModifiedCounter modified(channel);
 
     channel->loadAlbumsAndWaitUntilDone(false);
@@ -145,9 +147,9 @@ TEST_F(Channel, NoAnswerGivesTheSingleUntitledAlbum)
         const char* name;
         GXChannel::Ptr channel;
     } cases[] = {
-        {"empty answer", GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("Empty")))},
-        {"source not loaded", GXChannel::channelWithChannelInfo(unknownSource)},
-        {"no channel info", GXChannel::channel()},
+        {"empty answer", GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("Empty")), fakeServices())},
+        {"source not loaded", GXChannel::channelWithChannelInfo(unknownSource, fakeServices())},
+        {"no channel info", GXChannel::channel(fakeServices())},
     };
     for (const auto& c : cases) {
         c.channel->loadAlbumsAndWaitUntilDone(true);
@@ -161,7 +163,7 @@ TEST_F(Channel, NoAnswerGivesTheSingleUntitledAlbum)
 
 TEST_F(Channel, ChannelModifiedIsPostedWhenAFetchStartsAndWhenItEnds)
 {
-    GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("News")));
+    GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("News")), fakeServices());
     ModifiedCounter modified(channel);
     channel->loadAlbumsAndWaitUntilDone(true);
     EXPECT_EQ(modified.count.load(), 2);
@@ -173,10 +175,10 @@ TEST_F(Channel, AnImportedChannelGetsANewUUIDAndKeepsEverythingElse)
     info->setDescription(QStringLiteral("about it"));
     info->setUrl(QUrl(QStringLiteral("https://example.org/feed")));
     info->setUuid(QStringLiteral("11111111-2222-3333-4444-555555555555"));
-    const pw::Value exported = GXChannel::channelWithChannelInfo(info)->exportDictionary();
+    const pw::Value exported = GXChannel::channelWithChannelInfo(info, fakeServices())->exportDictionary();
     EXPECT_EQ(exported, pw::Value(pw::Dictionary{{"channelInfo", info->exportDictionary()}}));
 
-    GXChannel::Ptr channel = GXChannel::channelFromDictionary(exported);
+    GXChannel::Ptr channel = GXChannel::channelFromDictionary(exported, fakeServices());
     ASSERT_TRUE(channel);
     EXPECT_NE(channel->uuid(), info->uuid());
     EXPECT_EQ(channel->uuid().size(), 36);
@@ -198,7 +200,7 @@ TEST_F(Channel, AnImportRecordThatDoesNotFitGivesNoChannel)
         pw::Value(pw::Dictionary{{"channelInfo", pw::Array{pw::Value("title")}}}),
     };
     for (const pw::Value& record : cases)
-        EXPECT_FALSE(GXChannel::channelFromDictionary(record)) << qPrintable(record.debugString());
+        EXPECT_FALSE(GXChannel::channelFromDictionary(record, fakeServices())) << qPrintable(record.debugString());
 }
 
 TEST_F(Channel, TheArchiveRecordKeepsInfoAndBookkeepingButNoAlbums)
@@ -206,13 +208,13 @@ TEST_F(Channel, TheArchiveRecordKeepsInfoAndBookkeepingButNoAlbums)
     GXChannelInfo::Ptr info = fakeChannelInfo(QStringLiteral("Kept"));
     info->setUuid(QStringLiteral("AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"));
     info->setUrl(QUrl(QStringLiteral("file:///home/someone/Pictures")));
-    GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(info);
+    GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(info, fakeServices());
     channel->increaseCounter();
     channel->increaseCounter();
     channel->setChecked(false);
     channel->setAlbums({album(QStringLiteral("x"), QStringLiteral("X"))});
 
-    const auto decoded = GXChannelManager::unarchiveChannels(GXChannelManager::archiveChannels({channel}));
+    const auto decoded = GXChannelManager(fakeServices(), pw::test::TempDir().path()).unarchiveChannels(GXChannelManager::archiveChannels({channel}));
     ASSERT_TRUE(decoded);
     ASSERT_EQ(decoded->size(), 1u);
     const GXChannel::Ptr& back = decoded->front();
@@ -233,21 +235,21 @@ TEST_F(Channel, ARecordWithoutCheckedIsUncheckedWhileANewChannelIsChecked)
 {
     GXChannelInfo::Ptr info = fakeChannelInfo(QStringLiteral("Old"));
     PartialChannelRecord record(info);
-    const auto decoded = GXChannelManager::unarchiveChannels(pw::KeyedArchiver::archivedDataWithObjects({&record}));
+    const auto decoded = GXChannelManager(fakeServices(), pw::test::TempDir().path()).unarchiveChannels(pw::KeyedArchiver::archivedDataWithObjects({&record}));
     ASSERT_TRUE(decoded);
     ASSERT_EQ(decoded->size(), 1u);
     EXPECT_FALSE(decoded->front()->checked());
     EXPECT_EQ(decoded->front()->counter(), 4);
     EXPECT_FALSE(decoded->front()->lastPlayDate().isValid());
-    EXPECT_TRUE(GXChannel::channelWithChannelInfo(info)->checked());
+    EXPECT_TRUE(GXChannel::channelWithChannelInfo(info, fakeServices())->checked());
 }
 
 TEST_F(Channel, ValueForKeyAnswersTheSortKeys)
 {
-    GXChannel::Ptr fed = GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("Fed")));
+    GXChannel::Ptr fed = GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("Fed")), fakeServices());
     GXChannelInfo::Ptr lostInfo = fakeChannelInfo(QStringLiteral("Lost"));
     lostInfo->setPictroveUUID(QStringLiteral("not loaded"));
-    GXChannel::Ptr lost = GXChannel::channelWithChannelInfo(lostInfo);
+    GXChannel::Ptr lost = GXChannel::channelWithChannelInfo(lostInfo, fakeServices());
 
     EXPECT_EQ(fed->valueForKey(QStringLiteral("title")), pw::Value("Fed"));
     EXPECT_EQ(fed->valueForKey(QStringLiteral("pictroveName")), pw::Value("Fake Source"));
@@ -259,7 +261,7 @@ TEST_F(Channel, ValueForKeyAnswersTheSortKeys)
 
 TEST_F(Channel, CountingPlaysSetsTheCounterAndTheDateOfTheLastCall)
 {
-    GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("Counted")));
+    GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("Counted")), fakeServices());
     EXPECT_EQ(channel->counter(), 0);
     EXPECT_FALSE(channel->lastPlayDate().isValid());
     channel->increaseCounter();
@@ -275,19 +277,8 @@ TEST_F(Channel, CountingPlaysSetsTheCounterAndTheDateOfTheLastCall)
 TEST_F(Channel, TheTitleIsTheInfosTitle)
 {
     GXChannelInfo::Ptr info = fakeChannelInfo(QStringLiteral("Before"));
-    GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(info);
+    GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(info, fakeServices());
     channel->setTitle(QStringLiteral("After"));
     EXPECT_EQ(info->title(), QStringLiteral("After"));
     EXPECT_EQ(channel->title(), QStringLiteral("After"));
-}
-
-TEST(PictroveManagerShared, BuiltInSourcesRegisterBeforeTheSharedHostIsMadeAndStayOutOfThePlugIns)
-{
-    GXPictroveManager& host = GXPictroveManager::defaultManager();
-    EXPECT_EQ(host.findPictroveByUUID(QString::fromLatin1(FakeSource::kUUID)), FakeSource::shared());
-    for (const auto& plugin : host.plugins())
-        EXPECT_NE(plugin, FakeSource::shared());
-    EXPECT_FALSE(GXPictroveManager::registerBuiltInSource([] { return FakeSource::shared(); }));
-    EXPECT_EQ(host.builtInSources().size(), 1u);
-    EXPECT_EQ(&host, &GXPictroveManager::defaultManager());
 }

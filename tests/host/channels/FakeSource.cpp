@@ -1,18 +1,28 @@
 #include "FakeSource.h"
 
 #include "plugins/GXPictroveManager.h"
+#include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
 
 #include <chrono>
-
-namespace {
-const bool registered = GXPictroveManager::registerBuiltInSource([] { return FakeSource::shared(); });
-}
 
 std::shared_ptr<FakeSource> FakeSource::shared()
 {
     static auto* source = new std::shared_ptr<FakeSource>(std::make_shared<FakeSource>());
-    (void)registered;
     return *source;
+}
+
+const GXHostServices& fakeServices()
+{
+    static const GXHostServices* services = [] {
+        static GXPictroveManager plugins({}, {FakeSource::shared()});
+        auto* s = new GXHostServices;
+        s->clock = pw::Clock::system();
+        s->notificationCenter = &pw::NotificationCenter::defaultCenter();
+        s->plugins = &plugins;
+        return s;
+    }();
+    return *services;
 }
 
 void FakeSource::reset()

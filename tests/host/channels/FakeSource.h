@@ -1,9 +1,10 @@
 #pragma once
-// A source for channel tests, registered as a built-in source of the shared
-// plug-in host before anything asks for it. Tests set what it answers and may
-// hold an album fetch open with a gate.
+// A source for channel tests, the built-in source of the tests' plug-in host
+// (fakeServices()). Tests set what it answers and may hold an album fetch open
+// with a gate.
 
 #include "pictrove/GXPictrove.h"
+#include "services/GXHostServices.h"
 
 #include <condition_variable>
 #include <memory>
@@ -42,3 +43,8 @@ private:
 
 // A channel info fed by the fake source.
 GXChannelInfo::Ptr fakeChannelInfo(const QString& title);
+
+// Services whose plug-in host holds the fake source as its one built-in
+// source, posting on the default centre, on the system clock. They live as long
+// as the test binary.
+const GXHostServices& fakeServices();

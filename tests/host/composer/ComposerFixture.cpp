@@ -12,7 +12,7 @@ void ComposerTest::SetUp()
         std::lock_guard lock(logLock);
         lines << line;
     });
-    config = std::make_unique<GXConfigurationManager>(home.dataFolder(), seeds.path());
+    config = std::make_unique<GXConfigurationManager>(pw::test::bareServices(), home.dataFolder(), seeds.path());
     // Pictures as stored, smart zoom and cut, dates shown: the usual defaults.
     setting("RotateMode", "PlaybackManager", 0);
     setting("SmartZoomIn", "Generic", 2);
@@ -53,7 +53,7 @@ GXChannel::Ptr ComposerTest::channel(const QString& title)
     auto info = GXChannelInfo::channelInfo();
     info->setTitle(title);
     info->setPictroveUUID(QString::fromLatin1(SlideSource::kUUID));
-    return GXChannel::channelWithChannelInfo(info);
+    return GXChannel::channelWithChannelInfo(info, pw::test::bareServices());
 }
 
 GXAlbum::Ptr ComposerTest::album(const QString& title)

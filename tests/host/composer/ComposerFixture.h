@@ -8,6 +8,7 @@
 #include "composer/GXContentComposer.h"
 #include "playback/GXTerminalContent.h"
 #include "gxaddon/GXLog.h"
+#include "support/HostTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -200,7 +200,7 @@ TEST_F(ComposerTest, WithoutTheSourcesSlideTheModesLayoutStandsIn)
     auto orphan = slide(solidImage({640, 480}, kRed));
     auto info = GXChannelInfo::channelInfo();
     info->setPictroveUUID(QStringLiteral("00000000-0000-0000-0000-000000000000"));
-    orphan->setChannel(GXChannel::channelWithChannelInfo(info));
+    orphan->setChannel(GXChannel::channelWithChannelInfo(info, pw::test::bareServices()));
     orphan->setShouldUseCustomLayout(true);
     EXPECT_TRUE(near(composer(orphan, 0)->composedContentForResolution({800, 480}).pixel(400, 240), kRed));
 }

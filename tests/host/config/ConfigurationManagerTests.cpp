@@ -2,6 +2,7 @@
 
 #include "support/ChannelsTestSupport.h"
 #include "platform/NotificationCenter.h"
+#include "support/HostTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ TEST(ConfigurationManager, FirstRunCreatesTheDataFolderWithDefaultFilesAndGeneri
     NoticeRecorder recorder;
     ASSERT_FALSE(QFileInfo::exists(home.dataFolder()));
 
-    GXConfigurationManager configuration(home.dataFolder(), seedFolder());
+    GXConfigurationManager configuration(pw::test::bareServices(), home.dataFolder(), seedFolder());
 
     ASSERT_TRUE(QFileInfo(home.dataFolder()).isDir());
     for (const QString& name : {QStringLiteral("channels.data"), QStringLiteral("playlist.data")}) {
@@ -89,10 +90,10 @@ TEST(ConfigurationManager, LaterRunsKeepTheApplicationUUID)
     ScopedHome home;
     QString first;
     {
-        GXConfigurationManager configuration(home.dataFolder(), seedFolder());
+        GXConfigurationManager configuration(pw::test::bareServices(), home.dataFolder(), seedFolder());
         first = *configuration.getValueForKey(QStringLiteral("ApplicationUUID"), QStringLiteral("Generic")).string();
     }
-    GXConfigurationManager again(home.dataFolder(), seedFolder());
+    GXConfigurationManager again(pw::test::bareServices(), home.dataFolder(), seedFolder());
     EXPECT_EQ(again.getValueForKey(QStringLiteral("ApplicationUUID"), QStringLiteral("Generic")), pw::Value(first));
 }
 
@@ -100,7 +101,7 @@ TEST(ConfigurationManager, AnExistingDataFolderIsNotSeededAgain)
 {
     ScopedHome home;
     ASSERT_TRUE(QDir().mkpath(home.dataFolder()));
-    GXConfigurationManager configuration(home.dataFolder(), seedFolder());
+    GXConfigurationManager configuration(pw::test::bareServices(), home.dataFolder(), seedFolder());
     EXPECT_FALSE(QFileInfo::exists(home.dataFolder() + QStringLiteral("/channels.data")));
     EXPECT_FALSE(QFileInfo::exists(home.dataFolder() + QStringLiteral("/playlist.data")));
     EXPECT_TRUE(QFileInfo::exists(home.dataFolder() + QStringLiteral("/config.plist")));
@@ -109,7 +110,7 @@ TEST(ConfigurationManager, AnExistingDataFolderIsNotSeededAgain)
 TEST(ConfigurationManager, AnUnknownCategoryReadsAsNullAndCreatesNothing)
 {
     ScopedHome home;
-    GXConfigurationManager configuration(home.dataFolder(), seedFolder());
+    GXConfigurationManager configuration(pw::test::bareServices(), home.dataFolder(), seedFolder());
     EXPECT_TRUE(configuration.getValueForKey(QStringLiteral("Anything"), QStringLiteral("Nowhere")).isNull());
     EXPECT_TRUE(fileContents(home.dataFolder())["Nowhere"].isNull());
     EXPECT_TRUE(configuration.getValueForKey(QStringLiteral("Nothing"), QStringLiteral("Generic")).isNull());
@@ -118,7 +119,7 @@ TEST(ConfigurationManager, AnUnknownCategoryReadsAsNullAndCreatesNothing)
 TEST(ConfigurationManager, SetWithSenderWritesTheNewCategoryAndPostsOneNotice)
 {
     ScopedHome home;
-    GXConfigurationManager configuration(home.dataFolder(), seedFolder());
+    GXConfigurationManager configuration(pw::test::bareServices(), home.dataFolder(), seedFolder());
     NoticeRecorder recorder;
     const int sender = 0;
 
@@ -135,7 +136,7 @@ TEST(ConfigurationManager, SetWithSenderWritesTheNewCategoryAndPostsOneNotice)
 TEST(ConfigurationManager, SetWithoutSenderWritesButPostsNothing)
 {
     ScopedHome home;
-    GXConfigurationManager configuration(home.dataFolder(), seedFolder());
+    GXConfigurationManager configuration(pw::test::bareServices(), home.dataFolder(), seedFolder());
     NoticeRecorder recorder;
     EXPECT_TRUE(configuration.setValue(pw::Value(7), QStringLiteral("RepeatMode"), QStringLiteral("PlaybackManager")));
     EXPECT_EQ(fileContents(home.dataFolder())["PlaybackManager"]["RepeatMode"], pw::Value(7));
@@ -145,7 +146,7 @@ TEST(ConfigurationManager, SetWithoutSenderWritesButPostsNothing)
 TEST(ConfigurationManager, ANullValueIsNotStored)
 {
     ScopedHome home;
-    GXConfigurationManager configuration(home.dataFolder(), seedFolder());
+    GXConfigurationManager configuration(pw::test::bareServices(), home.dataFolder(), seedFolder());
     NoticeRecorder recorder;
     const int sender = 0;
     EXPECT_FALSE(configuration.setValue(pw::Value(), QStringLiteral("Key"), QStringLiteral("Cat"), &sender));
@@ -156,7 +157,7 @@ TEST(ConfigurationManager, ANullValueIsNotStored)
 TEST(ConfigurationManager, TypedAccessorsWriteTheirOwnKeysAndPost)
 {
     ScopedHome home;
-    GXConfigurationManager configuration(home.dataFolder(), seedFolder());
+    GXConfigurationManager configuration(pw::test::bareServices(), home.dataFolder(), seedFolder());
     const int sender = 0;
     struct Case {
         const char* name;
@@ -193,7 +194,7 @@ TEST(ConfigurationManager, TypedAccessorsWriteTheirOwnKeysAndPost)
 TEST(ConfigurationManager, AbsentKeysReadAsZeroThroughTheTypedAccessors)
 {
     ScopedHome home;
-    GXConfigurationManager configuration(home.dataFolder(), seedFolder());
+    GXConfigurationManager configuration(pw::test::bareServices(), home.dataFolder(), seedFolder());
     EXPECT_EQ(configuration.dateFormat(), 0);
     EXPECT_EQ(configuration.timeFormat(), 0);
     EXPECT_EQ(GXConfigurationManager::intValue(pw::Value()), 0);
@@ -221,7 +222,7 @@ TEST(ConfigurationManager, MistypedStoredValuesReadThroughNumericConversion)
                                                                         {"SmartZoomIn", c.smartZoom},
                                                                         {"DateTimeDisplay", c.dateDisplay}}}});
         ASSERT_TRUE(writeFile(home.dataFolder() + QStringLiteral("/config.plist"), pw::toXMLPropertyList(file)));
-        GXConfigurationManager configuration(home.dataFolder(), seedFolder());
+        GXConfigurationManager configuration(pw::test::bareServices(), home.dataFolder(), seedFolder());
         EXPECT_EQ(configuration.smartZoomInMode(), c.expectedZoom) << qPrintable(c.smartZoom.debugString());
         EXPECT_EQ(configuration.isDateTimeDisplayEnabled(), c.expectedDisplay)
             << qPrintable(c.dateDisplay.debugString());
@@ -234,13 +235,13 @@ TEST(ConfigurationManager, NumbersKeepTheirTypesInTheFile)
 {
     ScopedHome home;
     {
-        GXConfigurationManager configuration(home.dataFolder(), seedFolder());
+        GXConfigurationManager configuration(pw::test::bareServices(), home.dataFolder(), seedFolder());
         configuration.setValue(pw::Value(5.0), QStringLiteral("SlideShowInterval"), QStringLiteral("PlaybackManager"));
         configuration.setValue(pw::Value(1), QStringLiteral("RepeatMode"), QStringLiteral("PlaybackManager"));
     }
     const QByteArray xml = readFile(home.dataFolder() + QStringLiteral("/config.plist"));
     EXPECT_TRUE(xml.contains("<real>5"));
-    GXConfigurationManager again(home.dataFolder(), seedFolder());
+    GXConfigurationManager again(pw::test::bareServices(), home.dataFolder(), seedFolder());
     EXPECT_EQ(again.getValueForKey(QStringLiteral("SlideShowInterval"), QStringLiteral("PlaybackManager")).type(),
               pw::Value::Type::Real);
     EXPECT_EQ(again.getValueForKey(QStringLiteral("RepeatMode"), QStringLiteral("PlaybackManager")).type(),
@@ -263,7 +264,7 @@ TEST(ConfigurationManager, AnUnreadableSettingsFileIsSetAsideLoggedAndReplaced)
         ASSERT_TRUE(writeFile(path, bytes));
         LogCapture log;
 
-        GXConfigurationManager configuration(home.dataFolder(), seedFolder());
+        GXConfigurationManager configuration(pw::test::bareServices(), home.dataFolder(), seedFolder());
 
         const QStringList aside = asideFiles(home.dataFolder(), QStringLiteral("config.plist"));
         ASSERT_EQ(aside.size(), 1) << bytes.constData();
@@ -286,7 +287,7 @@ TEST(ConfigurationManager, ACategoryThatIsNoDictionaryIsSkippedAndTheFileKeptAsi
     ASSERT_TRUE(writeFile(path, bytes));
     LogCapture log;
 
-    GXConfigurationManager configuration(home.dataFolder(), seedFolder());
+    GXConfigurationManager configuration(pw::test::bareServices(), home.dataFolder(), seedFolder());
 
     // The good categories are kept and the identity with them; the file as it
     // was is kept aside, since the next save no longer holds what was skipped.
@@ -307,7 +308,7 @@ TEST(ConfigurationManager, AMissingSettingsFileIsNotSetAside)
     ScopedHome home;
     ASSERT_TRUE(QDir().mkpath(home.dataFolder()));
     LogCapture log;
-    GXConfigurationManager configuration(home.dataFolder(), seedFolder());
+    GXConfigurationManager configuration(pw::test::bareServices(), home.dataFolder(), seedFolder());
     EXPECT_TRUE(asideFiles(home.dataFolder(), QStringLiteral("config.plist")).isEmpty());
     EXPECT_FALSE(log.contains(QStringLiteral("moved aside")));
 }
@@ -315,7 +316,7 @@ TEST(ConfigurationManager, AMissingSettingsFileIsNotSetAside)
 TEST(ConfigurationManager, AFailedWriteIsLoggedAndReportedAndTheValueStaysInMemory)
 {
     ScopedHome home;
-    GXConfigurationManager configuration(home.dataFolder(), seedFolder());
+    GXConfigurationManager configuration(pw::test::bareServices(), home.dataFolder(), seedFolder());
     // A folder in place of the file makes every write fail, whoever runs the test.
     const QString path = home.dataFolder() + QStringLiteral("/config.plist");
     ASSERT_TRUE(QFile::remove(path));
@@ -331,7 +332,7 @@ TEST(ConfigurationManager, AFailedWriteIsLoggedAndReportedAndTheValueStaysInMemo
 TEST(ConfigurationManager, SetsFromManyThreadsAllReachTheFile)
 {
     ScopedHome home;
-    GXConfigurationManager configuration(home.dataFolder(), seedFolder());
+    GXConfigurationManager configuration(pw::test::bareServices(), home.dataFolder(), seedFolder());
     std::vector<std::thread> threads;
     for (int t = 0; t < 6; ++t)
         threads.emplace_back([&, t] {

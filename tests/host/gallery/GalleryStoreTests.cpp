@@ -326,8 +326,8 @@ TEST(GalleryStore, ARequestThatCancelsAStopAsTheDownloaderDecidesIsDownloaded)
         source->setAlbum("B", "Album B", items("b", 2));
         GXChannel::Ptr online = world.addOnlineChannel("Changing mind");
         std::atomic<bool> landed{false};
-        world.restart([&](GXPhotoLibraryManager::Environment& env) {
-            env.taskHook = [&, point](Point at, const GXPLQueueItem::Ptr& task) {
+        world.restart([&](GXPhotoLibraryManager::Options& options) {
+            options.taskHook = [&, point](Point at, const GXPLQueueItem::Ptr& task) {
                 if (at != point || landed.exchange(true))
                     return;
                 if (at == Point::Starting)
@@ -508,14 +508,14 @@ TEST(GalleryStore, TheDefaultFolderIsInTheDocumentsFolder)
 {
     pw::test::ScopedHome home;
     pw::test::TempDir seeds;
-    GXConfigurationManager config(home.dataFolder(), seeds.path());
-    GXChannelManager channels(home.dataFolder());
     pw::NotificationCenter center;
-    GXPhotoLibraryManager::Environment env;
-    env.configuration = &config;
-    env.channelManager = &channels;
-    env.notificationCenter = &center;
-    auto library = GXPhotoLibraryManager::create(env);
+    GXHostServices services;
+    services.notificationCenter = &center;
+    GXConfigurationManager config(services, home.dataFolder(), seeds.path());
+    services.configuration = &config;
+    GXChannelManager channels(services, home.dataFolder());
+    services.channels = &channels;
+    auto library = GXPhotoLibraryManager::create(services);
     EXPECT_EQ(library->photoLibraryPath(), pw::paths::documentsFolder() + "/Pellwick MyGallery");
     library->setPhotoLibraryPath(home.root() + "/Moved");
     EXPECT_EQ(config.getValueForKey("MyGalleryLocation", "Generic"), pw::Value(home.root() + "/Moved"));

@@ -15,11 +15,6 @@ namespace gallerytest {
 
 namespace {
 
-// Both sources join the shared plug-in host's built-in list before anything
-// makes the host: online channels find the scripted one, gallery channels the viewer.
-const bool g_registered = GXPictroveManager::registerBuiltInSource([] { return ScriptedSource::shared(); }) &&
-                          GXPhotoLibraryViewer::registerWithPlugInHost();
-
 QByteArray encode(const QImage& image, const pw::Value& properties, int quality = 90)
 {
     QByteArray bytes;
@@ -244,50 +239,46 @@ bool waitUntil(const std::function<bool()>& predicate, double seconds)
 
 GalleryWorld::GalleryWorld()
 {
-    (void)g_registered;
     ScriptedSource::shared()->reset();
-    m_configuration = std::make_unique<GXConfigurationManager>(m_home.dataFolder(), m_seeds.path());
+    m_services.clock = pw::Clock::system();
+    m_services.notificationCenter = &m_center;
+    // Online channels find the scripted source, gallery channels the viewer.
+    m_viewer = std::make_shared<GXPhotoLibraryViewer>(m_services);
+    m_plugins = std::make_unique<GXPictroveManager>(QStringList{},
+                                                    std::vector<GXPictroveManager::SourcePtr>{ScriptedSource::shared(), m_viewer});
+    m_services.plugins = m_plugins.get();
+    m_configuration = std::make_unique<GXConfigurationManager>(m_services, m_home.dataFolder(), m_seeds.path());
+    m_services.configuration = m_configuration.get();
     m_configuration->setValue(galleryFolder(), QString::fromLatin1(GXPhotoLibraryManager::kLocationKey),
                               QString::fromLatin1(GXPhotoLibraryManager::kCategory));
-    m_channels = std::make_unique<GXChannelManager>(m_home.dataFolder());
+    m_channels = std::make_unique<GXChannelManager>(m_services, m_home.dataFolder());
+    m_services.channels = m_channels.get();
     m_token = m_center.addObserver(QString(), nullptr, [this](const pw::Notification& n) {
         std::lock_guard lock(m_countLock);
         ++m_counts[n.name];
     });
-    m_library = GXPhotoLibraryManager::create(environment());
+    m_library = GXPhotoLibraryManager::create(m_services);
+    m_services.gallery = m_library.get();
 }
 
 GalleryWorld::~GalleryWorld()
 {
     ScriptedSource::shared()->openGate();
     ScriptedSource::shared()->openListGate();
+    m_services.gallery = nullptr;
     m_library.reset();
     m_center.removeObserver(m_token);
 }
 
-GXPhotoLibraryManager::Environment GalleryWorld::environment()
+void GalleryWorld::restart(const std::function<void(GXPhotoLibraryManager::Options&)>& adjust)
 {
-    GXPhotoLibraryManager::Environment env;
-    env.configuration = m_configuration.get();
-    env.channelManager = m_channels.get();
-    env.notificationCenter = &m_center;
-    env.findPictroveByUUID = [](const QString& uuid) -> std::shared_ptr<GXPictrove> {
-        if (uuid == QLatin1String(ScriptedSource::kUUID))
-            return ScriptedSource::shared();
-        if (uuid == QLatin1String(GXPhotoLibraryViewer::kPictroveUUID))
-            return GXPhotoLibraryViewer::defaultViewer();
-        return nullptr;
-    };
-    return env;
-}
-
-void GalleryWorld::restart(const std::function<void(GXPhotoLibraryManager::Environment&)>& adjust)
-{
+    m_services.gallery = nullptr;
     m_library.reset();
-    GXPhotoLibraryManager::Environment env = environment();
+    GXPhotoLibraryManager::Options options;
     if (adjust)
-        adjust(env);
-    m_library = GXPhotoLibraryManager::create(std::move(env));
+        adjust(options);
+    m_library = GXPhotoLibraryManager::create(m_services, std::move(options));
+    m_services.gallery = m_library.get();
 }
 
 GXChannel::Ptr GalleryWorld::addOnlineChannel(const QString& title)

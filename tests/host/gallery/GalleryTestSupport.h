@@ -1,13 +1,16 @@
 #pragma once
-// Shared pieces of the gallery tests: a scripted source registered as a
-// built-in source of the shared plug-in host (so online channels find it), a
-// private gallery store on a temporary home, pictures made in memory, and a
-// bounded wait for what the gallery's threads do.
+// Shared pieces of the gallery tests: a scripted source, a private gallery
+// store on a temporary home whose plug-in host holds that source and the My
+// Gallery source, pictures made in memory, and a bounded wait for what the
+// gallery's threads do.
 
 #include "channels/GXChannel.h"
 #include "channels/GXChannelManager.h"
 #include "config/GXConfigurationManager.h"
 #include "gallery/GXPhotoLibraryManager.h"
+#include "gallery/GXPhotoLibraryViewer.h"
+#include "plugins/GXPictroveManager.h"
+#include "services/GXHostServices.h"
 #include "pictrove/GXPictrove.h"
 #include "platform/NotificationCenter.h"
 #include "support/TestSupport.h"
@@ -110,24 +113,26 @@ private:
 // Waits (polling every few milliseconds) until the predicate holds or 20 s pass.
 bool waitUntil(const std::function<bool()>& predicate, double seconds = 20.0);
 
-// A temporary home with its own configuration, channels, notification centre
-// and gallery store (in "<home>/Gallery").
+// A temporary home with its own services: configuration, channels,
+// notification centre, a plug-in host with the scripted source and the My
+// Gallery source, and a gallery store (in "<home>/Gallery").
 class GalleryWorld {
 public:
     GalleryWorld();
     ~GalleryWorld();
 
     QString galleryFolder() const { return m_home.root() + QStringLiteral("/Gallery"); }
+    const GXHostServices& services() const { return m_services; }
     GXConfigurationManager& configuration() { return *m_configuration; }
     GXChannelManager& channels() { return *m_channels; }
     pw::NotificationCenter& center() { return m_center; }
     GXPhotoLibraryManager& library() { return *m_library; }
     std::shared_ptr<GXPhotoLibraryManager> libraryPtr() { return m_library; }
-    GXPhotoLibraryManager::Environment environment();
+    const std::shared_ptr<GXPhotoLibraryViewer>& viewer() const { return m_viewer; }
 
     // A new store on the same folder (a restart); the old one is destroyed
-    // first. `adjust` may change the new store's environment.
-    void restart(const std::function<void(GXPhotoLibraryManager::Environment&)>& adjust = {});
+    // first. `adjust` may change the new store's options.
+    void restart(const std::function<void(GXPhotoLibraryManager::Options&)>& adjust = {});
     // An online channel of the scripted source in the private channel manager.
     GXChannel::Ptr addOnlineChannel(const QString& title);
     // Waits until the queue is empty.
@@ -137,9 +142,12 @@ public:
 private:
     pw::test::ScopedHome m_home;
     pw::test::TempDir m_seeds;
+    pw::NotificationCenter m_center;
+    GXHostServices m_services;
+    std::shared_ptr<GXPhotoLibraryViewer> m_viewer;
+    std::unique_ptr<GXPictroveManager> m_plugins;
     std::unique_ptr<GXConfigurationManager> m_configuration;
     std::unique_ptr<GXChannelManager> m_channels;
-    pw::NotificationCenter m_center;
     std::shared_ptr<GXPhotoLibraryManager> m_library;
     mutable std::mutex m_countLock;
     std::map<QString, int> m_counts;

@@ -11,6 +11,7 @@
 #include "gallery/GXPhotoLibraryViewer.h"
 #include "gxaddon/GXLog.h"
 #include "platform/Exif.h"
+#include "support/HostTestSupport.h"
 #include "support/RecordedPlayback.h"
 
 #include <QFile>
@@ -50,15 +51,15 @@ GXPLChannel::Ptr downloadChannel(GalleryWorld& world, const QString& title)
 
 TEST(GalleryViewer, IsTheHostsBuiltInSourceAndNotAPlugIn)
 {
-    const auto viewer = GXPhotoLibraryViewer::defaultViewer();
-    EXPECT_EQ(viewer, GXPhotoLibraryViewer::defaultViewer());
+    pw::test::ScopedHome home;
+    GXHost host(pw::test::hostOptions(home));
+    const auto viewer = host.gallerySource();
+    ASSERT_TRUE(viewer);
     EXPECT_EQ(viewer->pictroveUUID(), QStringLiteral("7C1DD878-7B64-4614-B754-631D40BF7059"));
     EXPECT_EQ(viewer->pictroveName(), QStringLiteral("My Gallery"));
     EXPECT_EQ(viewer->pictroveDescription(), QStringLiteral("For internal using."));
-    pw::test::ScopedHome home; // the host also scans the (empty) user folders
-    GXPictroveManager& host = GXPictroveManager::defaultManager();
-    EXPECT_EQ(host.findPictroveByUUID(viewer->pictroveUUID()), viewer);
-    for (const auto& plugin : host.plugins())
+    EXPECT_EQ(host.plugins().findPictroveByUUID(viewer->pictroveUUID()), viewer);
+    for (const auto& plugin : host.plugins().plugins())
         EXPECT_NE(plugin, viewer);
 }
 
@@ -74,7 +75,7 @@ TEST(GalleryViewer, ServesTheGalleryAsAlbumsParametersAndItems)
                       {"lost", "Lost & found", jpeg(QSize(64, 48), Qt::green)}});
     GXPLChannel::Ptr channel = downloadChannel(world, "Served");
     ASSERT_TRUE(channel);
-    auto viewer = GXPhotoLibraryViewer::defaultViewer();
+    auto viewer = world.viewer();
 
     const GXChannelInfo::Ptr info = GXPhotoLibraryViewer::channelInfoForChannel(channel);
     EXPECT_EQ(info->uuid(), channel->uuid());
@@ -122,7 +123,7 @@ TEST(GalleryViewer, ServesTheGalleryAsAlbumsParametersAndItems)
 
 TEST(GalleryViewer, SlidesAreLetterboxedOnBlackAndNeverEnlarged)
 {
-    auto viewer = GXPhotoLibraryViewer::defaultViewer();
+    auto viewer = std::make_shared<GXPhotoLibraryViewer>(pw::test::bareServices());
     struct Case {
         QSize picture;
         QRect drawn;
@@ -158,7 +159,7 @@ TEST(GalleryViewer, LayoutAndSourceNameFollowTheOnlineChannel)
     source->setAlbum("A", "A", items("a", 1));
     GXPLChannel::Ptr channel = downloadChannel(world, "Drawn");
     ASSERT_TRUE(channel);
-    auto viewer = GXPhotoLibraryViewer::defaultViewer();
+    auto viewer = world.viewer();
     const GXChannelInfo::Ptr info = GXPhotoLibraryViewer::channelInfoForChannel(channel);
 
     EXPECT_FALSE(viewer->shouldUseCustomLayout(info));
@@ -191,16 +192,15 @@ protected:
     void SetUp() override
     {
         GXLog::setSink([](const QString&) {});
-        playback = std::make_unique<pw::test::RecordedPlayback>(world.configuration(), world.channels(), center);
+        playback = std::make_unique<pw::test::RecordedPlayback>(world.services());
         engine = &playback->engine();
         display = &playback->display();
         // The store plays through this engine.
-        GXPhotoLibraryManager::Environment libraryEnv = world.environment();
-        libraryEnv.playback = engine;
-        library = GXPhotoLibraryManager::create(libraryEnv);
+        library = GXPhotoLibraryManager::create(playback->services());
     }
     void TearDown() override
     {
+        library.reset();
         playback.reset();
         GXLog::setSink(nullptr);
     }
@@ -216,7 +216,6 @@ protected:
     std::vector<GXTerminalContent::Ptr> playUntil(size_t slides) { return playback->playUntil(slides, 60); }
 
     GalleryWorld world;
-    pw::NotificationCenter center;
     std::unique_ptr<pw::test::RecordedPlayback> playback;
     GXPlaybackManager* engine = nullptr;
     pw::test::SlideRecorder* display = nullptr;

@@ -12,8 +12,6 @@ std::vector<std::shared_ptr<ScriptedSource>> makeSources()
         std::make_shared<ScriptedSource>(QStringLiteral("0000000A-0000-4000-8000-5C819E7ED00A"), QStringLiteral("Source A")),
         std::make_shared<ScriptedSource>(QStringLiteral("0000000B-0000-4000-8000-5C819E7ED00B"), QStringLiteral("Source B")),
     };
-    for (const auto& s : sources)
-        GXPictroveManager::registerBuiltInSource([s] { return std::static_pointer_cast<GXPictrove>(s); });
     return sources;
 }
 
@@ -25,8 +23,10 @@ const std::vector<std::shared_ptr<ScriptedSource>>& ScriptedSource::all()
     return sources;
 }
 
-// Registered before main, so before anything makes the shared plug-in host.
-static const bool s_registered = !ScriptedSource::all().empty();
+std::vector<std::shared_ptr<GXPictrove>> ScriptedSource::asBuiltInSources()
+{
+    return {all().begin(), all().end()};
+}
 
 std::shared_ptr<ScriptedSource> ScriptedSource::byUUID(const QString& uuid)
 {

@@ -1,7 +1,7 @@
 #pragma once
 // Fakes for the playback tests: scripted sources (albums, content lists and
-// contents with nil answers, delays and exceptions) registered as built-in
-// sources of the shared plug-in host, and a display that records what it gets.
+// contents with nil answers, delays and exceptions), the built-in sources of
+// the tests' plug-in hosts, and a display that records what it gets.
 
 #include "playback/GXTerminal.h"
 #include "pictrove/GXPictrove.h"
@@ -27,8 +27,10 @@ public:
 
     ScriptedSource(QString uuid, QString name);
 
-    // The sources of the test binary, registered before the shared host exists.
+    // The sources of the test binary.
     static const std::vector<std::shared_ptr<ScriptedSource>>& all();
+    // The same, as the built-in sources of a plug-in host.
+    static std::vector<std::shared_ptr<GXPictrove>> asBuiltInSources();
     static std::shared_ptr<ScriptedSource> byUUID(const QString& uuid);
 
     void reset(std::shared_ptr<pw::Clock> clock);

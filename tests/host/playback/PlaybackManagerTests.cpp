@@ -10,6 +10,7 @@
 #include "playback/GXPlaybackManager.h"
 #include "channels/GXPlaylist.h"
 #include "playback/GXTerminalManager.h"
+#include "plugins/GXPictroveManager.h"
 #include "gxaddon/GXLog.h"
 #include "platform/Bundle.h"
 #include "doubles/ManualClock.h"
@@ -34,9 +35,17 @@ protected:
         clock = std::make_shared<pw::ManualClock>();
         for (const auto& s : ScriptedSource::all())
             s->reset(clock);
-        config = std::make_unique<GXConfigurationManager>(home.dataFolder(), seeds.path());
-        channels = std::make_unique<GXChannelManager>(home.dataFolder());
+        plugins = std::make_unique<GXPictroveManager>(QStringList{}, ScriptedSource::asBuiltInSources());
+        services.clock = clock;
+        services.notificationCenter = &center;
+        services.plugins = plugins.get();
+        services.keepAwake = [this] { ++keepAwakeCalls; };
+        config = std::make_unique<GXConfigurationManager>(services, home.dataFolder(), seeds.path());
+        services.configuration = config.get();
+        channels = std::make_unique<GXChannelManager>(services, home.dataFolder());
+        services.channels = channels.get();
         terminals = std::make_unique<GXTerminalManager>(clock);
+        services.terminals = terminals.get();
         display = std::make_shared<RecordingDisplay>();
         terminals->registerTerminal(display);
         changedToken = center.addObserver(QString::fromLatin1(GXPlaybackManager::kNotificationPlayingChannelChanged),
@@ -59,17 +68,8 @@ protected:
 
     GXPlaybackManager& makeEngine()
     {
-        GXPlaybackManager::Environment env;
-        env.clock = clock;
-        env.configuration = config.get();
-        env.channelManager = channels.get();
-        env.terminals = terminals.get();
-        env.notificationCenter = &center;
-        env.findPictroveByUUID = [](const QString& uuid) -> std::shared_ptr<GXPictrove> {
-            return ScriptedSource::byUUID(uuid);
-        };
-        env.keepAwake = [this] { ++keepAwakeCalls; };
-        engine = std::make_unique<GXPlaybackManager>(env);
+        engine = std::make_unique<GXPlaybackManager>(services);
+        services.playback = engine.get();
         return *engine;
     }
 
@@ -80,9 +80,7 @@ protected:
         auto info = GXChannelInfo::channelInfo();
         info->setTitle(title);
         info->setPictroveUUID(source->pictroveUUID());
-        auto channel = channels->addChannelByChannelInfo(info);
-        channel->setClock(clock);
-        return channel;
+        return channels->addChannelByChannelInfo(info);
     }
 
     ScriptedSource& source(size_t index) { return *ScriptedSource::all().at(index); }
@@ -116,11 +114,13 @@ protected:
     pw::test::ScopedHome home;
     pw::test::TempDir seeds;
     std::shared_ptr<pw::ManualClock> clock;
+    pw::NotificationCenter center;
+    GXHostServices services;
+    std::unique_ptr<GXPictroveManager> plugins;
     std::unique_ptr<GXConfigurationManager> config;
     std::unique_ptr<GXChannelManager> channels;
     std::unique_ptr<GXTerminalManager> terminals;
     std::shared_ptr<RecordingDisplay> display;
-    pw::NotificationCenter center;
     pw::NotificationCenter::Token changedToken = 0;
     std::atomic<int> changedPosts{0};
     std::atomic<int> keepAwakeCalls{0};

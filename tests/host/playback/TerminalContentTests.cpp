@@ -5,6 +5,7 @@
 #include "playback/GXTerminalContent.h"
 #include "gxaddon/GXLog.h"
 #include "platform/Image.h"
+#include "support/HostTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ protected:
     void SetUp() override
     {
         GXLog::setSink([](const QString&) {});
-        config = std::make_unique<GXConfigurationManager>(home.dataFolder(), seeds.path());
+        config = std::make_unique<GXConfigurationManager>(pw::test::bareServices(), home.dataFolder(), seeds.path());
         setRotateMode(1);
     }
     void TearDown() override { GXLog::setSink(nullptr); }

@@ -15,7 +15,7 @@ class TerminalRegistry : public ::testing::Test {
 protected:
     // Everything submitted so far has been delivered.
     void drain() { registry.thread().performAndWait([] {}); }
-    GXTerminalManager registry;
+    GXTerminalManager registry{pw::Clock::system()};
 };
 
 // Records the thread and the order of delivery across displays.

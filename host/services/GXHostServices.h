@@ -1,0 +1,66 @@
+#pragma once
+// GXHostServices: the one set of services that the host's managers talk to —
+// the clock, the notification centre, the credential store, the keep-awake
+// call and the managers themselves. GXHost builds it, once for the process at
+// start-up or once per test fixture, and hands it by reference to every manager
+// and to each channel and playlist when it is made; nobody reaches for a
+// process-wide instance behind it. The managers' defaultManager() give the
+// members of the process's set.
+//
+// Threading: the set is filled before the managers it holds are shared with
+// other threads and does not change afterwards; reading it needs no lock. A
+// member that the builder has not made yet (or a test left out) is null.
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+class GXChannelManager;
+class GXConfigurationManager;
+class GXDeviceManager;
+class GXPhotoLibraryManager;
+class GXPictroveManager;
+class GXPlaybackManager;
+class GXTerminalManager;
+namespace pw {
+class Clock;
+class CredentialStore;
+class NotificationCenter;
+} // namespace pw
+
+struct GXHostServices {
+    std::shared_ptr<pw::Clock> clock;
+    pw::NotificationCenter* notificationCenter = nullptr;
+    std::shared_ptr<pw::CredentialStore> credentials;
+    // Keeps the computer awake while a slide show plays (the screen saver's
+    // "user activity"); called on the playing thread.
+    std::function<void()> keepAwake;
+
+    GXConfigurationManager* configuration = nullptr;
+    GXPictroveManager* plugins = nullptr;
+    GXChannelManager* channels = nullptr;
+    GXTerminalManager* terminals = nullptr;
+    GXPlaybackManager* playback = nullptr;
+    GXPhotoLibraryManager* gallery = nullptr;
+    GXDeviceManager* devices = nullptr;
+
+    // The process's set, filled by GXHost::startProcess(). Empty before.
+    static GXHostServices& process()
+    {
+        static GXHostServices services;
+        return services;
+    }
+};
+
+// The member of the process's set behind a manager's defaultManager(). Asking
+// before start-up made it is a programming error: said on stderr, then abort.
+template <class Manager>
+Manager& gxProcessMember(Manager* member, const char* className)
+{
+    if (!member) {
+        std::fprintf(stderr, "%s::defaultManager() called before the host was started\n", className);
+        std::abort();
+    }
+    return *member;
+}
