@@ -1,4 +1,5 @@
-// Run-loop threads on the system clock: order, waiting, failures, stopping.
+// Run-loop threads: order, waiting, failures, timers, stopping.
+#include "doubles/ManualClock.h"
 #include "platform/RunLoopThread.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,9 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -130,7 +133,8 @@ TEST(RunLoopThread, ThrowingOperationIsLoggedAndTheLoopGoesOn)
 
 TEST(RunLoopThread, TimerFiresOnTheLoopAndCanBeCancelled)
 {
-    RunLoopThread loop("timers");
+    auto clock = std::make_shared<pw::ManualClock>();
+    RunLoopThread loop("timers", clock);
     loop.start();
     std::atomic<bool> fired{false}, cancelledFired{false};
     std::atomic<bool> onLoop{false};
@@ -141,12 +145,29 @@ TEST(RunLoopThread, TimerFiresOnTheLoopAndCanBeCancelled)
         fired = true;
     });
     loop.cancelTimer(cancelled);
-    for (int i = 0; i < 500 && !fired; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    clock->advance(std::chrono::milliseconds(1));
     EXPECT_TRUE(fired);
     EXPECT_TRUE(onLoop);
+    clock->advance(60); // long past the cancelled deadline
     EXPECT_FALSE(cancelledFired);
+}
+
+TEST(RunLoopThread, TimerOnTheSystemClockWaitsForItsDeadline)
+{
+    RunLoopThread loop("real timers");
+    loop.start();
+    std::mutex m;
+    std::condition_variable firedChanged;
+    std::optional<std::chrono::steady_clock::time_point> firedAt;
+    const auto scheduledAt = std::chrono::steady_clock::now();
+    loop.scheduleTimer(std::chrono::milliseconds(20), false, [&] {
+        std::lock_guard lock(m);
+        firedAt = std::chrono::steady_clock::now();
+        firedChanged.notify_all();
+    });
+    std::unique_lock lock(m);
+    ASSERT_TRUE(firedChanged.wait_for(lock, std::chrono::seconds(30), [&] { return firedAt.has_value(); }));
+    EXPECT_GE(*firedAt - scheduledAt, std::chrono::milliseconds(20));
 }
 
 TEST(RunLoopThread, StopDropsPendingWorkAndReleasesWaiters)
