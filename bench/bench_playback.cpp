@@ -77,7 +77,7 @@ std::shared_ptr<JpegSource>& source()
 
 class CountingDisplay : public GXTerminal {
 public:
-    void setOSDWithOPType(int, const QString&) override {}
+    void setOSDWithOPType(OPType, const QString&) override {}
     void showContent(const GXTerminalContent::Ptr&) override { ++slides; }
     void setPlayingState(bool) override {}
     std::atomic<int> slides{0};

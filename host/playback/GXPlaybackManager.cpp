@@ -318,7 +318,7 @@ void GXPlaybackManager::setToPlay(GXPlayInfo info)
 // ---------------------------------------------------------------------------
 // State, keep-awake and control
 
-void GXPlaybackManager::setState(int newState)
+void GXPlaybackManager::setState(State newState)
 {
     if (m_state.exchange(newState) == newState)
         return;
@@ -357,7 +357,7 @@ void GXPlaybackManager::play()
         invalidateSlideShowTimer();
         const GXPlayInfo info = currentPlayInfo();
         sendOSD(GXTerminal::OPPlay, channelText(info.playlist, info.channel));
-        const int before = state();
+        const State before = state();
         setState(Playing);
         scheduleSlideShowTimer(before == Paused ? kResumeDelay : 0.0, [this] { showNextContent(); });
         const double channelSeconds = channelTimer();
@@ -1007,11 +1007,11 @@ int GXPlaybackManager::renderMode() const
     return GXConfigurationManager::intValue(setting("ComposerMode", kConsolePlayer));
 }
 
-void GXPlaybackManager::setRepeatMode(int mode, const void* sender)
+void GXPlaybackManager::setRepeatMode(RepeatMode mode, const void* sender)
 {
     if (mode == repeatMode())
         return;
-    storeSetting("RepeatMode", mode, sender);
+    storeSetting("RepeatMode", int(mode), sender);
     if (mode == RepeatAllChannels) {
         sendOSD(GXTerminal::OPRepeatAll);
         const double channelSeconds = channelTimer();
@@ -1038,9 +1038,9 @@ void GXPlaybackManager::changeRepeatMode()
     setRepeatMode(repeatMode() == RepeatAllChannels ? RepeatCurrentChannel : RepeatAllChannels, this);
 }
 
-int GXPlaybackManager::repeatMode() const
+GXPlaybackManager::RepeatMode GXPlaybackManager::repeatMode() const
 {
-    return GXConfigurationManager::intValue(setting("RepeatMode"));
+    return RepeatMode(GXConfigurationManager::intValue(setting("RepeatMode")));
 }
 
 void GXPlaybackManager::changeRotateMode()
@@ -1089,7 +1089,7 @@ double GXPlaybackManager::channelTimer() const
 // ---------------------------------------------------------------------------
 // Announcements
 
-void GXPlaybackManager::sendOSD(int opType, const QString& message)
+void GXPlaybackManager::sendOSD(GXTerminal::OPType opType, const QString& message)
 {
     terminals().operationNotifier(GXTerminalManager::operationRecord(opType, message));
 }

@@ -14,6 +14,7 @@
 
 #include "playback/GXContentCacheManager.h"
 #include "playback/GXPlayInfo.h"
+#include "playback/GXTerminal.h"
 #include "playback/GXTerminalContent.h"
 #include "platform/Clock.h"
 #include "platform/RunLoopThread.h"
@@ -43,8 +44,10 @@ class NotificationCenter;
 
 class GXPlaybackManager {
 public:
-    enum State { Stopped = 0, Playing = 1, Paused = 2 };
-    enum RepeatMode { RepeatAllChannels = 1, RepeatCurrentChannel = 2 };
+    // The numbers are those the frames and the settings file know.
+    enum State : int { Stopped = 0, Playing = 1, Paused = 2 };
+    // "RepeatMode" may hold another number, which repeats nothing special.
+    enum RepeatMode : int { RepeatAllChannels = 1, RepeatCurrentChannel = 2 };
 
     static constexpr const char* kCategory = "PlaybackManager";
     static constexpr const char* kNotificationPlayingChannelChanged = "PlayingChannelChanged";
@@ -96,11 +99,11 @@ public:
     void setRenderMode(int mode);
     void setRenderModeWithoutReload(int mode, const void* sender);
     int renderMode() const;
-    void setRepeatMode(int mode, const void* sender);
+    void setRepeatMode(RepeatMode mode, const void* sender);
     void repeatAllChannels();
     void repeatCurrentChannel();
     void changeRepeatMode();
-    int repeatMode() const;
+    RepeatMode repeatMode() const;
     void changeRotateMode();
     int rotateMode() const;
     void setSlideShowInterval(double seconds, const void* sender);
@@ -109,7 +112,7 @@ public:
     double channelTimer() const;
 
     // State (caller's thread).
-    int state() const { return m_state.load(); }
+    State state() const { return m_state.load(); }
     GXPlayInfo currentPlayInfo() const;
     std::shared_ptr<GXPlaylist> currentPlaylist() const;
     std::shared_ptr<GXChannel> currentChannel() const;
@@ -146,7 +149,7 @@ private:
     void hopAndWait(std::function<void()> op);
 
     void setToPlay(GXPlayInfo info);
-    void setState(int state);
+    void setState(State state);
     void playingInfoChanged();
     void resetActivityTimer();
     void updateActivity();
@@ -179,7 +182,7 @@ private:
     std::optional<AlbumPlace> locateAlbum(const std::shared_ptr<GXChannel>& channel, const GXAlbum::Ptr& album) const;
     bool changeToAlbum(const GXPlayInfo& from, const GXAlbum::Ptr& album, bool atLastSlide);
 
-    void sendOSD(int opType, const QString& message = QString());
+    void sendOSD(GXTerminal::OPType opType, const QString& message = QString());
     QString channelText(const std::shared_ptr<GXPlaylist>& playlist, const std::shared_ptr<GXChannel>& channel) const;
     bool usesCustomLayout(const std::shared_ptr<GXChannel>& channel) const;
     std::shared_ptr<GXPictrove> findPictrove(const QString& uuid) const;
@@ -208,7 +211,7 @@ private:
     mutable std::mutex m_playInfoMutex;
     GXPlayInfo m_currentPlayInfo;
 
-    std::atomic<int> m_state{Stopped};
+    std::atomic<State> m_state{Stopped};
     std::atomic<uint64_t> m_generation{0};
     GXAtomicField<GXTerminalContent::Ptr> m_currentContent;
     GXAtomicField<pw::Clock::TimePoint> m_channelStartTimestamp;

@@ -11,9 +11,10 @@
 
 class GXTerminal {
 public:
-    // On-screen message codes. A display ignores a code outside 1 to 17; a frame
-    // shows only 1, 5, 6, 16 and 17.
-    enum OPType {
+    // On-screen message codes, the numbers the operation records carry. A
+    // display ignores a code outside 1 to 17 (a record may hold any number); a
+    // frame shows only 1, 5, 6, 16 and 17.
+    enum OPType : int {
         OPPlay = 1,
         OPPause = 2,
         OPPrevious = 3,
@@ -36,7 +37,7 @@ public:
     virtual ~GXTerminal() = default;
 
     // `message` is null when the code carries none.
-    virtual void setOSDWithOPType(int opType, const QString& message) = 0;
+    virtual void setOSDWithOPType(OPType opType, const QString& message) = 0;
     virtual void showContent(const GXTerminalContent::Ptr& content) = 0;
     // true when the show has started playing, false when it paused or stopped.
     virtual void setPlayingState(bool playing) = 0;

@@ -76,14 +76,14 @@ void GXTerminalManager::setPlayerState(bool playing)
 void GXTerminalManager::operationNotifier(pw::Dictionary record)
 {
     const pw::Value value(std::move(record));
-    const int opType = int(value.integerForKey(QStringLiteral("opType")).value_or(0));
+    const auto opType = GXTerminal::OPType(int(value.integerForKey(QStringLiteral("opType")).value_or(0)));
     const QString message = value.stringForKey(QStringLiteral("message")).value_or(QString());
     deliver([opType, message](GXTerminal& t) { t.setOSDWithOPType(opType, message); });
 }
 
-pw::Dictionary GXTerminalManager::operationRecord(int opType, const QString& message)
+pw::Dictionary GXTerminalManager::operationRecord(GXTerminal::OPType opType, const QString& message)
 {
-    pw::Dictionary record{{QStringLiteral("opType"), opType}};
+    pw::Dictionary record{{QStringLiteral("opType"), int(opType)}};
     if (!message.isNull())
         record[QStringLiteral("message")] = message;
     return record;

@@ -39,11 +39,12 @@ public:
 
     void showContent(GXTerminalContent::Ptr content);
     void setPlayerState(bool playing);
-    // The on-screen record {"opType": int, "message": string (absent for none)}.
+    // The on-screen record {"opType": int, "message": string (absent for none)};
+    // the number reaches the displays as it stands, also outside 1 to 17.
     void operationNotifier(pw::Dictionary record);
 
     // The record the engine hands over; a null message leaves "message" out.
-    static pw::Dictionary operationRecord(int opType, const QString& message = QString());
+    static pw::Dictionary operationRecord(GXTerminal::OPType opType, const QString& message = QString());
 
     // The registry thread (tests wait on it).
     pw::RunLoopThread& thread() const;

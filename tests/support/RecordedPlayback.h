@@ -29,7 +29,7 @@ namespace pw::test {
 // A display that keeps every slide it is shown.
 class SlideRecorder : public GXTerminal {
 public:
-    void setOSDWithOPType(int, const QString&) override {}
+    void setOSDWithOPType(OPType, const QString&) override {}
     void showContent(const GXTerminalContent::Ptr& content) override
     {
         std::lock_guard lock(m_lock);

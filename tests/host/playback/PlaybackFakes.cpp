@@ -175,7 +175,7 @@ GXContent::Ptr ScriptedSource::retrieveContent(const pw::Value& parameter, doubl
     return content;
 }
 
-void RecordingDisplay::setOSDWithOPType(int opType, const QString& message)
+void RecordingDisplay::setOSDWithOPType(OPType opType, const QString& message)
 {
     std::lock_guard lock(m_lock);
     m_events.push_back({Event::OSD, opType, message, nullptr, false});

@@ -85,7 +85,7 @@ public:
         bool playing = false;
     };
 
-    void setOSDWithOPType(int opType, const QString& message) override;
+    void setOSDWithOPType(OPType opType, const QString& message) override;
     void showContent(const GXTerminalContent::Ptr& content) override;
     void setPlayingState(bool playing) override;
 
