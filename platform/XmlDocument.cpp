@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 namespace pw {
@@ -45,26 +46,6 @@ struct ErrorLog {
     QString first;
 };
 
-// What the parser callbacks reach through the context's private pointer.
-struct ParseState {
-    ErrorLog log;
-    XmlStreamBuilder* builder = nullptr;
-    bool sawDoctype = false;
-    // The local name of an end tag that does not close the innermost open
-    // element: the parser reports it, with the name of that element, just
-    // before it calls the end handler for it.
-    QByteArray mismatchedEndTag;
-    QByteArray mismatchedOpenElement;
-    bool endTagMismatched = false;
-
-    // Whether the end handler now called for `localname` is that of a reported mismatch.
-    bool takeMismatch(const xmlChar* localname)
-    {
-        return std::exchange(endTagMismatched, false) && localname
-            && mismatchedOpenElement == reinterpret_cast<const char*>(localname);
-    }
-};
-
 // The local part of a name as libxml2 keeps it ("content" of a declared
 // "media:content"; an undeclared prefix stays in the name itself).
 const char* localPart(const xmlChar* name)
@@ -74,16 +55,84 @@ const char* localPart(const xmlChar* name)
     return colon ? colon + 1 : text;
 }
 
+inline std::string_view viewOf(const xmlChar* s)
+{
+    return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
+}
+
+// Whether two names given in parts are the same name as written: the parser
+// hands over "m:a" as the prefix "m" and "a", while libxml2's tree keeps an
+// undeclared prefix in the local part.
+bool sameName(const xmlChar* prefixA, const xmlChar* localA, const xmlChar* prefixB, const xmlChar* localB)
+{
+    if (prefixA == prefixB && localA == localB) // names the parser interned
+        return true;
+    const std::string_view pa = viewOf(prefixA), la = viewOf(localA), pb = viewOf(prefixB), lb = viewOf(localB);
+    if (pa.size() == pb.size())
+        return pa == pb && la == lb;
+    auto qualified = [](std::string_view prefix, std::string_view local) {
+        return prefix.empty() ? std::string(local) : std::string(prefix) + ':' + std::string(local);
+    };
+    return qualified(pa, la) == qualified(pb, lb);
+}
+
+// The tidy repair of end tags, for both ways of building a tree. An end tag
+// closes the innermost open element it names. A mismatched one, which the
+// parser reports (with the name of the innermost open element) just before it
+// calls the end handler for that element, closes every element up to the one
+// it names, or nothing when it names none; the root stays open until the end,
+// so nothing after a stray end tag is lost.
+class EndTagRule {
+public:
+    // From the parser's error report.
+    void noteMismatch(const xmlError& error)
+    {
+        m_pending = true;
+        m_writtenLocal = error.str2 ? localPart(BAD_CAST error.str2) : "";
+        m_innermost = error.str1 ? error.str1 : "";
+    }
+
+    // How many open elements the end tag that the parser now reports for the
+    // element (`localname`, `prefix`) closes, innermost first. nextOpen(prefix,
+    // localname, outermost) steps through the open elements from the innermost
+    // out and answers false after the root.
+    template <class NextOpen>
+    size_t elementsClosed(const xmlChar* localname, const xmlChar* prefix, NextOpen nextOpen)
+    {
+        const bool mismatched = std::exchange(m_pending, false) && localname && m_innermost == viewOf(localname);
+        const xmlChar* openPrefix = nullptr;
+        const xmlChar* openLocal = nullptr;
+        bool outermost = false;
+        for (size_t inside = 0; nextOpen(openPrefix, openLocal, outermost); ++inside) {
+            const bool named = mismatched ? m_writtenLocal == localPart(openLocal)
+                                          : sameName(openPrefix, openLocal, prefix, localname);
+            if (named)
+                return mismatched && outermost ? inside : inside + 1;
+        }
+        return 0;
+    }
+
+private:
+    bool m_pending = false;
+    std::string m_writtenLocal; // the local part of the mismatched end tag
+    std::string m_innermost;    // the innermost open element it was reported with
+};
+
+// What the parser callbacks reach through the context's private pointer.
+struct ParseState {
+    ErrorLog log;
+    XmlStreamBuilder* builder = nullptr;
+    bool sawDoctype = false;
+    EndTagRule endTags;
+};
+
 // Parser errors arrive with the parser context as user data.
 void collectError(void* userData, xmlErrorPtr error)
 {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
     auto* state = ctxt ? static_cast<ParseState*>(ctxt->_private) : nullptr;
-    if (state && error && error->code == XML_ERR_TAG_NAME_MISMATCH) {
-        state->endTagMismatched = true;
-        state->mismatchedEndTag = error->str2 ? QByteArray(localPart(BAD_CAST error->str2)) : QByteArray();
-        state->mismatchedOpenElement = error->str1 ? QByteArray(error->str1) : QByteArray();
-    }
+    if (state && error && error->code == XML_ERR_TAG_NAME_MISMATCH)
+        state->endTags.noteMismatch(*error);
     ErrorLog* log = state ? &state->log : nullptr;
     if (!log || !error || error->level == XML_ERR_WARNING)
         return;
@@ -402,33 +451,24 @@ public:
         ++m_depth;
     }
 
-    // An end tag closes the innermost open element it names (libxml2 hands
-    // over the names it interned for the start tag). A mismatched one, which the
-    // parser would take for the innermost element, closes every element up to
-    // the one it names, or nothing when it names none; the root stays open
-    // until the end, so nothing after a stray end tag is lost.
-    void endElement(const xmlChar* localname, const xmlChar* prefix, ParseState& state)
+    // Closes what the end tag closes by the tidy rule (EndTagRule).
+    void endElement(const xmlChar* localname, const xmlChar* prefix, EndTagRule& rule)
     {
-        const bool mismatched = state.takeMismatch(localname);
-        if (m_depth == 0)
+        size_t i = m_depth;
+        auto nextOpen = [&](const xmlChar*& openPrefix, const xmlChar*& openLocal, bool& outermost) {
+            if (i == 0)
+                return false;
+            --i;
+            openPrefix = m_open[i].prefix;
+            openLocal = m_open[i].localname;
+            outermost = i == 0;
+            return true;
+        };
+        const size_t closing = rule.elementsClosed(localname, prefix, nextOpen);
+        if (closing == 0)
             return;
-        size_t match = m_depth;
-        for (size_t i = m_depth; i-- > 0;) {
-            const Open& open = m_open[i];
-            const bool same = mismatched
-                ? std::strcmp(localPart(open.localname), state.mismatchedEndTag.constData()) == 0
-                : open.localname == localname && open.prefix == prefix;
-            if (same) {
-                match = i;
-                break;
-            }
-        }
-        if (match == m_depth)
-            return;
-        if (mismatched && match == 0)
-            match = 1;
         flushText();
-        while (m_depth > match)
+        for (size_t n = 0; n < closing; ++n)
             close(m_open[--m_depth]);
     }
 
@@ -664,48 +704,31 @@ void onEndElement(void* context, const xmlChar* localname, const xmlChar* prefix
 {
     auto* state = static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
     if (state && state->builder)
-        state->builder->endElement(localname, prefix, *state);
+        state->builder->endElement(localname, prefix, state->endTags);
 }
 
-// Whether a node of libxml2's tree has the name of an end tag. The tree keeps
-// an undeclared prefix in the node's name ("media:content"), while the parser
-// reports it apart.
-bool hasName(const xmlNode* n, const xmlChar* localname, const xmlChar* prefix)
-{
-    const xmlChar* nodePrefix = n->ns ? n->ns->prefix : nullptr;
-    if (xmlStrEqual(n->name, localname) && xmlStrEqual(nodePrefix, prefix))
-        return true;
-    if (nodePrefix || !prefix)
-        return false;
-    const int length = xmlStrlen(prefix);
-    return xmlStrncmp(n->name, prefix, length) == 0 && n->name[length] == ':'
-        && xmlStrEqual(n->name + length + 1, localname);
-}
-
-// The same rules for libxml2's own tree, whose open elements may no longer be
+// The same rule on libxml2's own tree, whose open elements may no longer be
 // the parser's after a repair.
 void onTreeEndElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
 {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
     auto* state = static_cast<ParseState*>(ctxt->_private);
-    const bool mismatched = state && state->takeMismatch(localname);
-    int closing = 0;
-    bool found = false;
-    for (const xmlNode* n = ctxt->node; n && n->type == XML_ELEMENT_NODE; n = n->parent) {
-        const bool isRoot = !n->parent || n->parent->type != XML_ELEMENT_NODE;
-        const bool same = mismatched
-            ? std::strcmp(localPart(n->name), state->mismatchedEndTag.constData()) == 0
-            : hasName(n, localname, prefix);
-        if (same) {
-            found = true;
-            closing += mismatched && isRoot ? 0 : 1;
-            break;
-        }
-        if (isRoot)
-            break;
-        ++closing;
+    if (!state) {
+        xmlSAX2EndElementNs(context, localname, prefix, uri);
+        return;
     }
-    for (int i = 0; found && i < closing; ++i)
+    const xmlNode* n = ctxt->node;
+    auto nextOpen = [&](const xmlChar*& openPrefix, const xmlChar*& openLocal, bool& outermost) {
+        if (!n || n->type != XML_ELEMENT_NODE)
+            return false;
+        openPrefix = n->ns ? n->ns->prefix : nullptr;
+        openLocal = n->name;
+        outermost = !n->parent || n->parent->type != XML_ELEMENT_NODE;
+        n = n->parent;
+        return true;
+    };
+    const size_t closing = state->endTags.elementsClosed(localname, prefix, nextOpen);
+    for (size_t i = 0; i < closing; ++i)
         xmlSAX2EndElementNs(context, localname, prefix, uri);
 }
 
