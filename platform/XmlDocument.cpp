@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace pw {
 
@@ -791,10 +792,33 @@ bool isNameChar(unsigned char c)
     return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
+// The names of the general entities a document declares inside itself
+// ("<!ENTITY name ..."; parameter entities, "<!ENTITY % name", are not
+// referred to from content). Entities of an external DTD are never loaded.
+std::unordered_set<std::string_view> declaredEntityNames(const char* begin, const char* end)
+{
+    std::unordered_set<std::string_view> names;
+    for (const char* p = begin; p < end;) {
+        const char* found = static_cast<const char*>(memmem(p, size_t(end - p), "<!ENTITY", 8));
+        if (!found)
+            break;
+        p = found + 8;
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
+            ++p;
+        const char* name = p;
+        if (p < end && isNameStart(static_cast<unsigned char>(*p)))
+            ++p;
+        while (p > name && p < end && isNameChar(static_cast<unsigned char>(*p)))
+            ++p;
+        if (p > name)
+            names.emplace(name, size_t(p - name));
+    }
+    return names;
+}
+
 // Whether the "&" at `p` starts a reference the parser can resolve: "&#123;",
-// "&#x1F;", one of XML's five names, or with `anyName` (a document that
-// declares entities of its own) any "&name;".
-bool startsReference(const char* p, const char* end, bool anyName)
+// "&#x1F;", one of XML's five names, or a name in `declared`.
+bool startsReference(const char* p, const char* end, const std::unordered_set<std::string_view>& declared)
 {
     const char* q = p + 1;
     if (q < end && *q == '#') {
@@ -817,10 +841,9 @@ bool startsReference(const char* p, const char* end, bool anyName)
         ++q;
     if (q >= end || *q != ';')
         return false;
-    if (anyName)
-        return true;
     const std::string_view written(name, size_t(q - name));
-    return written == "amp" || written == "lt" || written == "gt" || written == "quot" || written == "apos";
+    return written == "amp" || written == "lt" || written == "gt" || written == "quot" || written == "apos"
+        || declared.count(written) != 0;
 }
 
 // Whether the "<" at `p` can start markup: a tag, an end tag, "<!" or "<?".
@@ -844,9 +867,7 @@ QByteArray escapeStrayMarkupCharacters(const QByteArray& bytes)
         return bytes;
     const char* begin = bytes.constData();
     const char* end = begin + bytes.size();
-    // Entities of an external DTD are never loaded; only those declared inside
-    // the document can be resolved.
-    const bool declaresEntities = memmem(begin, size_t(bytes.size()), "<!ENTITY", 8) != nullptr;
+    const std::unordered_set<std::string_view> declared = declaredEntityNames(begin, end);
     QByteArray out;
     bool repaired = false;
     const char* copied = begin;
@@ -859,7 +880,7 @@ QByteArray escapeStrayMarkupCharacters(const QByteArray& bytes)
             continue;
         }
         const char* replacement = nullptr;
-        if (*p == '&' && !startsReference(p, end, declaresEntities))
+        if (*p == '&' && !startsReference(p, end, declared))
             replacement = "&amp;";
         else if (*p == '<' && !startsMarkup(p, end))
             replacement = "&lt;";

@@ -126,6 +126,9 @@ TEST(XmlDocument, TidyModeKeepsAmpersandsAndLessThanSignsThatStartNothingItCanRe
         // ...and character data is left alone.
         {"<a><![CDATA[a &amp; b & c]]></a>", "a &amp; b & c", nullptr},
         {"<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"E\">]><a>&e; & f</a>", "E & f", nullptr},
+        // Declaring some entities leaves the others undeclared (a parameter entity is not one for text).
+        {"<!DOCTYPE a [<!ENTITY e \"E\"><!ENTITY % p \"\">]><a u=\"&e;&copy;\">&e; caf&eacute; &p;</a>",
+         "E caf&eacute; &p;", "E&copy;"},
         {"<!DOCTYPE a SYSTEM \"http://x/a.dtd\"><a>caf&eacute;</a>", "caf&eacute;", nullptr},
     };
     for (const Case& c : cases) {
