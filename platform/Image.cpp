@@ -129,7 +129,8 @@ Image::Ptr Image::fromImage(QImage picture, Value properties)
 
 Image::Ptr Image::oriented(Ptr source, int exifOrientation)
 {
-    if (!source || exifOrientation < 1 || exifOrientation > 8)
+    // Orientation 1 moves no pixel: a view would only copy the decode.
+    if (!source || exifOrientation <= 1 || exifOrientation > 8)
         return source;
     auto image = std::make_shared<Image>();
     if (source->d->source) {
@@ -163,7 +164,8 @@ QImage Image::decoded(QSize atLeast) const
     if (d->source) {
         const int o = d->viewOrientation;
         fresh = d->source->decodedUncached(swapsAxes(o) ? transposed(needed) : needed);
-        fresh = orientedPixels(fresh, o);
+        if (o != 1) // two turns that undo each other leave the pixels as they are
+            fresh = orientedPixels(fresh, o);
     } else {
         fresh = readEncoded(d->encoded, d->format, d->size, needed);
     }
@@ -177,9 +179,11 @@ QImage Image::decodedUncached(QSize atLeast) const
     const QSize needed = neededSize(atLeast, d->size);
     if (!d->memory.isNull())
         return d->memory;
-    if (d->source)
-        return orientedPixels(d->source->decodedUncached(swapsAxes(d->viewOrientation) ? transposed(needed) : needed),
-                              d->viewOrientation);
+    if (d->source) {
+        const int o = d->viewOrientation;
+        QImage pixels = d->source->decodedUncached(swapsAxes(o) ? transposed(needed) : needed);
+        return o == 1 ? pixels : orientedPixels(pixels, o);
+    }
     {
         std::lock_guard lock(d->mutex);
         if (covers(d->last, needed))

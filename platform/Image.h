@@ -25,10 +25,10 @@ public:
     static Ptr fromEncoded(QByteArray bytes);
     // From a picture drawn in memory (no encoded bytes, no properties unless given).
     static Ptr fromImage(QImage image, Value properties = {});
-    // `source` turned by EXIF orientation 1-8 without decoding: shares its bytes,
+    // `source` turned by EXIF orientation 2-8 without decoding: shares its bytes,
     // decodes (scaled) and then moves the pixels. Its pixel size is the turned
     // size, its orientation 1, and it has no properties or encoded bytes of its
-    // own. Any other orientation gives `source` itself.
+    // own. Orientation 1, and any value outside 1-8, gives `source` itself.
     static Ptr oriented(Ptr source, int exifOrientation);
 
     // Pixel size as stored, before the EXIF orientation is applied.

@@ -29,8 +29,9 @@ public:
 
     // A new transparent image of that size (ARGB32 premultiplied), a canvas.
     static QImage imageWithSize(QSize size);
-    // A new image read from a file URL (or http/https without a time-out of its
-    // own); nullptr when nothing can be read or it is no image.
+    // imageFromURL without an overall time-out (an http/https fetch still ends
+    // after the fetcher's silence limit); nullptr when nothing can be read or it
+    // is no image.
     static ImagePtr imageWithContentsOfURL(const QUrl& url);
 
     // (0, 0, width, height).
@@ -47,7 +48,8 @@ public:
     // An upright copy for EXIF orientation 1-8 (1 gives a fresh copy); any other
     // value gives the receiver itself.
     static QImage rotateByExifOrientation(const QImage& image, int orientation);
-    // The same as a view sharing the encoded bytes; any other value gives `image`.
+    // The same as a view sharing the encoded bytes; 1 and any value outside 1-8
+    // give `image` itself.
     static ImagePtr rotateByExifOrientation(const ImagePtr& image, int orientation);
 
     // The picture fitted to a reference size (see GXImageGeometry::fit); the
@@ -85,9 +87,10 @@ public:
     static QByteArray JPEGRepresentation(const QImage& image, const pw::Value& properties,
                                          double compressionFactor = kDefaultCompressionFactor);
 
-    // Loading (blocking): GET through GXDataFetcher with an overall time-out, or a
-    // file URL read directly. An HTTP answer whose final status is outside 2xx,
-    // no bytes, or bytes that are no image give nullptr.
+    // Loading (blocking), the one fetch path of every loader: GXDataFetcher with an
+    // overall time-out, for http/https and for file URLs of regular files. An HTTP
+    // answer whose final status is outside 2xx, no bytes, or bytes that are no
+    // image give nullptr.
     static ImagePtr imageFromURL(const QUrl& url, double timeout);
     static ImagePtr imageFromURL(const QUrl& url, const QUrl& referer, double timeout);
 };

@@ -173,6 +173,18 @@ TEST(ImageOperations, OrientationOutsideOneToEightReturnsTheReceiverAndOneACopy)
     auto image = pw::Image::fromImage(stored);
     for (int o : {0, 9, -3})
         EXPECT_EQ(GXImageExtend::rotateByExifOrientation(image, o), image) << o;
+
+    // A stored picture turned by 1 is the picture itself, not a view that copies its decode.
+    auto picture = pw::Image::fromEncoded(encode(stored, "png"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(GXImageExtend::rotateByExifOrientation(picture, 1), picture);
+    auto turned = GXImageExtend::rotateByExifOrientation(picture, 6);
+    EXPECT_EQ(GXImageExtend::rotateByExifOrientation(turned, 1), turned);
+    // Two turns that undo each other share the source's decode instead of copying it.
+    auto undone = GXImageExtend::rotateByExifOrientation(turned, 8);
+    const QImage full = picture->decoded();
+    EXPECT_EQ(undone->decoded().cacheKey(), full.cacheKey());
+    EXPECT_EQ(undone->pixelSize(), stored.size());
 }
 
 TEST(ImageOperations, OrientedViewsOfStoredPicturesMatchThePixelMoves)
