@@ -44,7 +44,24 @@ long milliseconds(double seconds)
 
 bool hasLineBreak(const QByteArray& s) { return s.contains('\r') || s.contains('\n') || s.contains('\0'); }
 
+QByteArray builtInUserAgent() { return QByteArrayLiteral("Pellwick/" PW_VERSION); }
+
+std::mutex g_userAgentMutex; // guards g_userAgent
+QByteArray g_userAgent = builtInUserAgent();
+
 } // namespace
+
+QByteArray defaultUserAgent()
+{
+    std::lock_guard lock(g_userAgentMutex);
+    return g_userAgent;
+}
+
+void setDefaultUserAgent(const QByteArray& userAgent)
+{
+    std::lock_guard lock(g_userAgentMutex);
+    g_userAgent = userAgent.isEmpty() || hasLineBreak(userAgent) ? builtInUserAgent() : userAgent;
+}
 
 bool isHttpUrl(const QUrl& url)
 {
@@ -96,6 +113,8 @@ HttpResponse HttpTransfer::get(const HttpRequest& request)
         headers = curl_slist_append(headers, (name + ": " + value).constData());
     }
     const QByteArray url = request.url.toString(QUrl::FullyEncoded | QUrl::RemoveFragment).toUtf8();
+    const QByteArray userAgent =
+        request.userAgent.isEmpty() || hasLineBreak(request.userAgent) ? defaultUserAgent() : request.userAgent;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
@@ -108,6 +127,7 @@ HttpResponse HttpTransfer::get(const HttpRequest& request)
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, ""); // every encoding curl can decode
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.constData());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);

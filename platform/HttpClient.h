@@ -1,11 +1,13 @@
 #pragma once
 // pw::HttpClient: one HTTP GET on libcurl. Redirects are followed (http and https
 // only, redirects included), only the final body is kept, the final status and
-// URL are reported; TLS peers are verified. Used by the toolkit's fetcher and
-// image loaders; nothing else in the system talks to libcurl.
+// URL are reported; TLS peers are verified. Every request names its program in
+// "User-Agent" (many image hosts refuse requests without one). Used by the
+// toolkit's fetcher and image loaders; nothing else in the system talks to libcurl.
 //
 // Threading: get() blocks the calling thread for one transfer. An HttpTransfer
-// may be cancelled from any other thread while get() runs on it.
+// may be cancelled from any other thread while get() runs on it. The process-wide
+// "User-Agent" may be read and set from any thread (a lock guards it).
 
 #include <QByteArray>
 #include <QString>
@@ -28,6 +30,9 @@ struct HttpRequest {
     // A transfer that receives nothing for this long fails; 0 means no limit.
     double idleTimeout = 60.0;
     long maxRedirects = 20;
+    // The "User-Agent" of this request; empty means defaultUserAgent(). A value
+    // with a line break is never sent (the default goes instead).
+    QByteArray userAgent;
 };
 
 struct HttpResponse {
@@ -65,6 +70,12 @@ private:
     std::mutex m_mutex; // guards m_multi for cancel()'s wake-up
     void* m_multi = nullptr;
 };
+
+// The "User-Agent" of requests that name none: "Pellwick/<version>" until
+// setDefaultUserAgent() replaces it for the whole process.
+QByteArray defaultUserAgent();
+// An empty value, or one with a line break, puts "Pellwick/<version>" back.
+void setDefaultUserAgent(const QByteArray& userAgent);
 
 // One GET without cancellation.
 HttpResponse httpGet(const HttpRequest& request);
