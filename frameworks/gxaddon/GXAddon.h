@@ -9,8 +9,8 @@
 
 class GXAddon {
 public:
-    // One GET with `timeoutInterval` seconds for the whole fetch (file URLs are
-    // read directly). A final status outside 2xx, no bytes or bytes that are no
-    // image give nullptr.
+    // GXImageExtend::imageFromURL with `timeoutInterval` seconds for the whole
+    // fetch: a final status outside 2xx, no bytes, bytes that are no image, or a
+    // file URL of anything but a regular file give nullptr.
     static pw::Image::Ptr downloadImageFromUrl(const QUrl& url, double timeoutInterval);
 };

@@ -1,9 +1,7 @@
 #include "gxaddon/GXDataFetcher.h"
 
 #include "platform/ClockWait.h"
-
-#include <QFile>
-#include <QFileInfo>
+#include "platform/RegularFile.h"
 
 GXDataFetcher::Ptr GXDataFetcher::dataFetcher(std::shared_ptr<pw::Clock> clock)
 {
@@ -68,22 +66,16 @@ void GXDataFetcher::run(Request request)
     QString error;
     long status = 0;
     QUrl finalUrl = request.url;
+    std::shared_ptr<pw::HttpTransfer> transfer;
+    {
+        std::lock_guard lock(m_mutex);
+        transfer = m_transfer;
+    }
     if (request.url.isLocalFile()) {
-        // Only a regular file: opening a fifo blocks until a writer comes, and no
-        // time-out could end the wait; a device may never end.
-        QFile file(request.url.toLocalFile());
-        if (!QFileInfo(file).isFile())
-            error = QStringLiteral("not a regular file: %1").arg(file.fileName());
-        else if (file.open(QIODevice::ReadOnly))
-            data = file.readAll();
-        else
-            error = file.errorString();
+        // The caller's time-out cancels the transfer, which ends the read.
+        data = pw::readRegularFile(request.url.toLocalFile(), kMaxFileSize, [&] { return transfer->isCancelled(); },
+                                   &error);
     } else if (pw::isHttpUrl(request.url)) {
-        std::shared_ptr<pw::HttpTransfer> transfer;
-        {
-            std::lock_guard lock(m_mutex);
-            transfer = m_transfer;
-        }
         pw::HttpRequest http;
         http.url = request.url;
         if (const QByteArray referer = refererHeaderValue(request.referer); !referer.isEmpty())

@@ -2,7 +2,8 @@
 // GXDataFetcher: one HTTP GET (or file read) on a thread of its own that the
 // caller can wait for with an overall time-out and cancel. Every fetch makes its
 // own fetcher. The body of any answer is returned, error pages included; the
-// final status is there for callers that care (the image loaders do).
+// final status is there for callers that care (the image loaders do). A file URL
+// is read only when it names a regular file of at most kMaxFileSize bytes.
 //
 // Threading: one caller thread uses a fetcher; its fetching thread fills the
 // buffer under the fetcher's lock and publishes it by setting isFinished. The
@@ -57,6 +58,8 @@ public:
 
     // Seconds of silence after which a remote fetch fails by itself.
     static constexpr double kRequestTimeout = 60.0;
+    // The largest file a file URL may name (far beyond any photo).
+    static constexpr qint64 kMaxFileSize = qint64(256) << 20;
 
 private:
     void run(Request request);

@@ -8,11 +8,11 @@
 #include "platform/HttpClient.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageWriter>
 #include <QLinearGradient>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -61,19 +61,6 @@ QSizeF deviceSize(const QPainter& painter, const QRectF& rect)
     return t.mapRect(rect).size();
 }
 
-pw::Image::Ptr imageFromLocalFile(const QUrl& url)
-{
-    QFile file(url.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly)) {
-        GXLOG("cannot read %@: %@", url, file.errorString());
-        return nullptr;
-    }
-    auto image = pw::Image::fromEncoded(file.readAll());
-    if (!image)
-        GXLOG("%@ holds no image", url);
-    return image;
-}
-
 } // namespace
 
 QImage GXImageExtend::imageWithSize(QSize size)
@@ -87,17 +74,8 @@ QImage GXImageExtend::imageWithSize(QSize size)
 
 GXImageExtend::ImagePtr GXImageExtend::imageWithContentsOfURL(const QUrl& url)
 {
-    if (url.isLocalFile())
-        return imageFromLocalFile(url);
-    if (!pw::isHttpUrl(url))
-        return nullptr;
-    pw::HttpRequest request;
-    request.url = url;
-    request.idleTimeout = GXDataFetcher::kRequestTimeout;
-    const pw::HttpResponse response = pw::httpGet(request);
-    if (!response.isSuccess())
-        return nullptr;
-    return pw::Image::fromEncoded(response.body);
+    // No time-out of its own: a stalled server is ended by the fetcher's silence limit.
+    return imageFromURL(url, QUrl(), std::numeric_limits<double>::infinity());
 }
 
 QRectF GXImageExtend::extent(const QImage& image) { return QRectF(QPointF(0, 0), QSizeF(image.size())); }
@@ -278,8 +256,11 @@ GXImageExtend::ImagePtr GXImageExtend::imageFromURL(const QUrl& url, const QUrl&
 {
     auto fetcher = GXDataFetcher::dataFetcher();
     const auto bytes = fetcher->fetchDataSynchronously(url, referer, timeout);
-    if (!bytes)
+    if (!bytes) {
+        if (const QString error = fetcher->error(); !error.isEmpty())
+            GXLOG("no image from %@: %@", url, error);
         return nullptr;
+    }
     // An error answer is no picture of this URL, even when its body is one.
     const long status = fetcher->statusCode();
     if (pw::isHttpUrl(url) && (status < 200 || status > 299)) {

@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -72,6 +73,11 @@ protected:
             m_sawReferer = req.has_header("Referer");
             m_referer = req.get_header_value("Referer");
             res.set_content("ok", "text/plain");
+        });
+        m_server.Get("/echo-agent", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(m_mutex);
+            m_agents.push_back(req.get_header_value("User-Agent"));
+            res.set_content(m_picture.toStdString(), "image/png");
         });
         m_server.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
             res.status = 302;
@@ -131,6 +137,7 @@ protected:
     bool m_slowStarted = false;
     bool m_sawReferer = false;
     std::string m_referer;
+    std::vector<std::string> m_agents;
 };
 
 } // namespace
@@ -204,6 +211,50 @@ TEST_F(FetcherTest, SendsTheRefererWithoutCredentialsOrFragment)
     }
 }
 
+TEST_F(FetcherTest, EveryRequestNamesTheProgramAsItsUserAgent)
+{
+    const std::string builtIn = "Pellwick/" PW_PROJECT_VERSION;
+    EXPECT_EQ(pw::defaultUserAgent().toStdString(), builtIn);
+    auto agentOfNextRequest = [this](auto&& send) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_agents.clear();
+        }
+        send();
+        std::lock_guard lock(m_mutex);
+        return m_agents.size() == 1 ? m_agents[0] : std::string("(") + std::to_string(m_agents.size()) + " requests)";
+    };
+    auto plainGet = [this](QByteArray agent) {
+        return [this, agent] {
+            pw::HttpRequest request;
+            request.url = url("/echo-agent");
+            request.timeout = 10;
+            request.userAgent = agent;
+            EXPECT_TRUE(pw::httpGet(request).isSuccess());
+        };
+    };
+    // Every loader goes through the client.
+    EXPECT_EQ(agentOfNextRequest([&] { EXPECT_TRUE(GXImageExtend::imageFromURL(url("/echo-agent"), 10)); }), builtIn);
+    EXPECT_EQ(agentOfNextRequest([&] { EXPECT_TRUE(GXAddon::downloadImageFromUrl(url("/echo-agent"), 10)); }), builtIn);
+    EXPECT_EQ(agentOfNextRequest([&] { EXPECT_TRUE(GXImageExtend::imageWithContentsOfURL(url("/echo-agent"))); }), builtIn);
+    EXPECT_EQ(agentOfNextRequest(plainGet({})), builtIn);
+
+    // One request may name another; one that would split the request is not sent.
+    EXPECT_EQ(agentOfNextRequest(plainGet("PhotoFrame/2.0 (test)")), "PhotoFrame/2.0 (test)");
+    EXPECT_EQ(agentOfNextRequest(plainGet("Evil/1\r\nX-Injected: 1")), builtIn);
+
+    // The process-wide one replaces the built-in one until it is put back.
+    pw::setDefaultUserAgent("Pellwick-Test/9");
+    EXPECT_EQ(agentOfNextRequest([&] { EXPECT_TRUE(GXImageExtend::imageFromURL(url("/echo-agent"), 10)); }),
+              "Pellwick-Test/9");
+    EXPECT_EQ(agentOfNextRequest(plainGet("PerRequest/1")), "PerRequest/1");
+    pw::setDefaultUserAgent("Broken\nAgent");
+    EXPECT_EQ(pw::defaultUserAgent().toStdString(), builtIn);
+    pw::setDefaultUserAgent("Pellwick-Test/9");
+    pw::setDefaultUserAgent({});
+    EXPECT_EQ(agentOfNextRequest(plainGet({})), builtIn);
+}
+
 TEST_F(FetcherTest, FollowsRedirectsKeepingOnlyTheFinalBody)
 {
     auto fetcher = GXDataFetcher::dataFetcher();
@@ -268,24 +319,47 @@ TEST_F(FetcherTest, AClosedPortFailsWithAnError)
     EXPECT_EQ(fetcher->statusCode(), 0);
 }
 
-TEST(Fetcher, FileUrlsOfSpecialFilesGiveNothingWithinTheTimeOut)
+TEST(Fetcher, FileUrlsOfAnythingButARegularFileGiveNothingWithinTheTimeOut)
 {
-    // A fifo would block the read until a writer comes, past any time-out (and a
-    // device such as /dev/zero would never end).
+    // A fifo would block the read until a writer comes, past any time-out, and a
+    // device such as /dev/zero would be read until memory runs out.
     pw::test::TempDir dir;
     const QString fifo = dir.file("photo.jpg");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    auto fetcher = GXDataFetcher::dataFetcher();
-    auto fetch = std::async(std::launch::async,
-                            [&] { return fetcher->fetchDataSynchronously(QUrl::fromLocalFile(fifo), QUrl(), 0.5); });
-    if (fetch.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        ADD_FAILURE() << "the fetch of a fifo outlived its time-out";
-        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0)
-            ::close(writer); // lets the blocked reader go
+    const QString toZero = dir.file("zero.jpg");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), toZero));
+    const QString huge = dir.file("huge.jpg"); // sparse: no disk is spent
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(GXDataFetcher::kMaxFileSize + 1));
     }
-    EXPECT_FALSE(fetch.get());
-    EXPECT_EQ(GXImageExtend::imageFromURL(QUrl::fromLocalFile(dir.path()), 0.5), nullptr) << "a folder";
+    using Loader = std::function<bool(const QUrl&)>;
+    const std::pair<const char*, Loader> loaders[] = {
+        {"fetcher", [](const QUrl& u) { return bool(GXDataFetcher::dataFetcher()->fetchDataSynchronously(u, QUrl(), 2)); }},
+        {"imageFromURL", [](const QUrl& u) { return bool(GXImageExtend::imageFromURL(u, 2)); }},
+        {"downloadImageFromUrl", [](const QUrl& u) { return bool(GXAddon::downloadImageFromUrl(u, 2)); }},
+        {"imageWithContentsOfURL", [](const QUrl& u) { return bool(GXImageExtend::imageWithContentsOfURL(u)); }},
+    };
+    const std::pair<const char*, QString> files[] = {
+        {"a fifo", fifo},
+        {"a device", QStringLiteral("/dev/zero")},
+        {"a link to a device", toZero},
+        {"a folder", dir.path()},
+        {"a file past the size cap", huge},
+    };
+    for (const auto& [loaderName, load] : loaders) {
+        for (const auto& [fileName, path] : files) {
+            auto result = std::async(std::launch::async, [&, load = load, path = path] { return load(QUrl::fromLocalFile(path)); });
+            if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+                ADD_FAILURE() << loaderName << " of " << fileName << " outlived its time-out";
+                const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    ::close(writer); // lets a blocked reader go
+            }
+            EXPECT_FALSE(result.get()) << loaderName << " of " << fileName;
+        }
+    }
 }
 
 TEST(Fetcher, ReadsFileUrlsDirectly)
@@ -303,6 +377,7 @@ TEST(Fetcher, ReadsFileUrlsDirectly)
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelSize(), QSize(12, 9));
     EXPECT_TRUE(GXAddon::downloadImageFromUrl(file, 60));
+    EXPECT_TRUE(GXImageExtend::imageWithContentsOfURL(file));
 
     const QUrl missing = QUrl::fromLocalFile(dir.file("missing.png"));
     EXPECT_FALSE(GXDataFetcher::dataFetcher()->fetchDataSynchronously(missing, QUrl(), 60));
