@@ -132,10 +132,29 @@ TEST(SettingsHandOff, ControllerIsMadeOnceOrOnEveryRequestAsThePlugInSays)
 
 TEST(SettingsHandOff, FinishingWithoutADelegateSendsNothing)
 {
+    // A window opened earlier with a delegate: a later opening without one must
+    // not hand its result to that earlier delegate.
     FakePictrove plugin;
-    plugin.showSettings(nullptr, nullptr, nullptr);
-    plugin.controller()->finish(someSettings(), QStringLiteral("x")); // must not crash
-    SUCCEED();
+    RecordingDelegate earlier;
+    plugin.showSettings(nullptr, &earlier, kEnd);
+    plugin.controller()->finish(someSettings(), QStringLiteral("first"));
+    ASSERT_EQ(earlier.infos.size(), 1u);
+
+    struct Case {
+        const char* name;
+        bool withDelegate;
+        bool withSelector;
+    };
+    for (const Case& c : {Case{"no delegate, no selector", false, false}, Case{"no delegate", false, true},
+                          Case{"no selector", true, false}}) {
+        RecordingDelegate delegate;
+        plugin.showSettings(channelWith(kChannelA, "A", PTSettingsArchive::archive(someSettings())),
+                            c.withDelegate ? &delegate : nullptr, c.withSelector ? kEnd : nullptr);
+        plugin.controller()->finish(someSettings(), QStringLiteral("second"));
+        EXPECT_EQ(earlier.infos.size(), 1u) << c.name << ": sent to the earlier delegate";
+        EXPECT_TRUE(delegate.infos.empty()) << c.name;
+        EXPECT_TRUE(plugin.pendingChannelUUID().isNull()) << c.name << ": nothing is left pending";
+    }
 }
 
 TEST(SettingsHandOff, NameAndDescriptionComeFromThePlugInsStringTable)

@@ -103,7 +103,47 @@ QString currentTestName()
 
 } // namespace
 
-TEST(SecretServiceCredentialStore, KeepsSecretsInARealKeyringAndFailsWhenItIsLocked)
+namespace {
+
+// The reason a child gave for skipping, or an empty string when it ran.
+QString skipReason(const QString& output)
+{
+    if (!output.contains(QLatin1String("[  SKIPPED ]")))
+        return {};
+    const qsizetype at = output.indexOf(QLatin1String("Skipped\n"));
+    return at < 0 ? QStringLiteral("skipped") : output.mid(at + 8).section(QLatin1Char('\n'), 0, 0);
+}
+
+struct KeyringRun {
+    QString skipped; // why the checks did not run; empty when they did
+    ChildRun run;
+};
+
+// Runs the calling test again in a child with a fresh, unlocked keyring on a
+// private session bus; a skip in the child is a skip of the test.
+KeyringRun runInKeyringChild(const char* role)
+{
+    KeyringRun result;
+    if (!qEnvironmentVariableIsEmpty(kChildVariable)) {
+        result.skipped = QStringLiteral("runs only in its own child");
+    } else if (QStandardPaths::findExecutable("dbus-run-session").isEmpty() ||
+               QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty()) {
+        result.skipped = QStringLiteral(
+            "dbus-run-session or gnome-keyring-daemon is not installed; the real secret service cannot be started here");
+    } else {
+        pw::test::TempDir home;
+        result.run = runChild(role, currentTestName(), true, home);
+        if (result.run.exitCode == 77)
+            result.skipped = QStringLiteral("gnome-keyring-daemon could not be started on a private session bus");
+        else if (result.run.exitCode == 0)
+            result.skipped = skipReason(result.run.output);
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(SecretServiceCredentialStore, KeepsSecretsInARealKeyring)
 {
     if (inChild("keyring")) {
         pw::SecretServiceCredentialStore store;
@@ -122,29 +162,33 @@ TEST(SecretServiceCredentialStore, KeepsSecretsInARealKeyringAndFailsWhenItIsLoc
         EXPECT_EQ(store.lookupSecret(kService, account).status, Status::NotFound);
         EXPECT_TRUE(store.removeSecret(kService, account).ok());
         EXPECT_EQ(store.lookupSecret(kService, other).secret, QStringLiteral("kept"));
+        return;
+    }
+    const KeyringRun keyring = runInKeyringChild("keyring");
+    if (!keyring.skipped.isEmpty())
+        GTEST_SKIP() << keyring.skipped.toStdString();
+    EXPECT_EQ(keyring.run.exitCode, 0) << keyring.run.output.toStdString();
+}
 
-        if (!lockDefaultKeyring()) {
-            std::printf("could not lock the keyring; locked checks left out\n");
-            return;
-        }
-        pw::CredentialStore::Lookup locked = store.lookupSecret(kService, other);
+TEST(SecretServiceCredentialStore, FailsWhenItIsLocked)
+{
+    if (inChild("locked")) {
+        pw::SecretServiceCredentialStore store;
+        const QString account = pw::newUUIDString();
+        ASSERT_TRUE(store.storeSecret(kService, account, QStringLiteral("kept")).ok());
+        if (!lockDefaultKeyring())
+            GTEST_SKIP() << "the keyring could not be locked here (no dbus-send, or the service refused to lock); "
+                            "what a locked keyring gives was not checked";
+        pw::CredentialStore::Lookup locked = store.lookupSecret(kService, account);
         EXPECT_EQ(locked.status, Status::Unavailable) << "a locked keyring is a failure, never an empty answer";
         EXPECT_TRUE(locked.secret.isEmpty());
         EXPECT_EQ(store.storeSecret(kService, pw::newUUIDString(), QStringLiteral("x")).status, Status::Unavailable);
         return;
     }
-    if (!qEnvironmentVariableIsEmpty(kChildVariable))
-        GTEST_SKIP() << "runs only in its own child";
-
-    if (QStandardPaths::findExecutable("dbus-run-session").isEmpty() ||
-        QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty())
-        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon is not installed; the real secret service "
-                        "cannot be started here";
-    pw::test::TempDir home;
-    ChildRun run = runChild("keyring", currentTestName(), true, home);
-    if (run.exitCode == 77)
-        GTEST_SKIP() << "gnome-keyring-daemon could not be started on a private session bus";
-    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const KeyringRun keyring = runInKeyringChild("locked");
+    if (!keyring.skipped.isEmpty())
+        GTEST_SKIP() << keyring.skipped.toStdString();
+    EXPECT_EQ(keyring.run.exitCode, 0) << keyring.run.output.toStdString();
 }
 
 TEST(SecretServiceCredentialStore, WithoutASecretServiceEveryOperationFails)
