@@ -1,7 +1,10 @@
 // Loading a 24-megapixel JPEG with EXIF orientation 6 and fitting it into
-// 800×480 the way the slide composer does, against the floor (a scaled decode
-// of the same file plus the fit alone) and against decoding at full size first;
-// and the resident memory of ten such pictures held as content items.
+// 800×480 the way the slide composer does, against the floor (the fastest plain
+// path: the JPEG library's scaled decode, the scale to the result's size, then
+// the quarter turn of the small result) and against decoding at full size first;
+// when vipsthumbnail (libvips-tools) is installed, its time on the same file is
+// printed beside them as a peer. And the resident memory of ten such pictures
+// held as content items.
 
 #include "BenchSupport.h"
 
@@ -11,8 +14,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -46,19 +54,55 @@ void BM_LoadAndFitIntoSlide(benchmark::State& state)
 }
 BENCHMARK(BM_LoadAndFitIntoSlide)->Unit(benchmark::kMillisecond);
 
-// The floor: the JPEG library's scaled decode of the same file at the scale the
-// result needs, then the pixel moves and the fit alone.
-void BM_FloorScaledDecodeAndFit(benchmark::State& state)
+// The fitted slide picture: 320×480 upright, 480×320 as stored (turned by 6).
+constexpr QSize kFittedStored(480, 320);
+
+// The floor: the JPEG library's scaled decode at the smallest scale that covers
+// the result (1/8), the scale to the result's size, then the quarter turn of the
+// small picture.
+QImage floorPath(const QByteArray& bytes)
+{
+    const QImage small = pw::bench::decodeScaled(bytes, kStored / 8);
+    const QImage fitted = small.scaled(kFittedStored, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return pw::Image::orientedPixels(fitted, 6);
+}
+
+void BM_FloorScaledDecodeScaleThenTurn(benchmark::State& state)
 {
     const QByteArray& bytes = photo();
     for (auto _ : state) {
-        const QImage small = pw::bench::decodeScaled(bytes, kStored / 8);
-        const QImage upright = pw::Image::orientedPixels(small, 6);
-        QImage fitted = upright.scaled(QSize(320, 480), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        benchmark::DoNotOptimize(fitted.constBits());
+        QImage upright = floorPath(bytes);
+        benchmark::DoNotOptimize(upright.constBits());
     }
 }
-BENCHMARK(BM_FloorScaledDecodeAndFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorScaledDecodeScaleThenTurn)->Unit(benchmark::kMillisecond);
+
+// vipsthumbnail's time for the same file and box (it turns by EXIF itself), the
+// median of `runs` runs of the program, start-up included; 0 when not installed.
+double vipsthumbnailMs(const QByteArray& bytes, int runs)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
+    QTemporaryDir dir;
+    if (program.isEmpty() || !dir.isValid())
+        return 0;
+    const QString input = dir.filePath(QStringLiteral("photo.jpg"));
+    QFile file(input);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return 0;
+    file.close();
+    const QStringList arguments{input, QStringLiteral("--size"), QStringLiteral("800x480"), QStringLiteral("-o"),
+                                dir.filePath(QStringLiteral("thumb.v"))};
+    std::vector<double> times;
+    for (int i = 0; i < runs + 1; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (QProcess::execute(program, arguments) != 0)
+            return 0;
+        if (i > 0) // the first run warms the disk cache and the loader
+            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
 
 // Decoding at full size first, then turning and fitting the full picture.
 void BM_FullDecodeThenFit(benchmark::State& state)
@@ -88,25 +132,29 @@ void BM_RatiosToFloorAndFullDecode(benchmark::State& state)
         auto upright = GXImageExtend::rotateByExifOrientation(image, image->orientation());
         benchmark::DoNotOptimize(GXImageExtend::adjustImageSizeByReferenceSize(*upright, kSlide, true, true).constBits());
     };
-    auto floor = [&] {
-        const QImage upright = pw::Image::orientedPixels(pw::bench::decodeScaled(bytes, kStored / 8), 6);
-        benchmark::DoNotOptimize(upright.scaled(QSize(320, 480), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).constBits());
-    };
+    auto floor = [&] { benchmark::DoNotOptimize(floorPath(bytes).constBits()); };
     auto full = [&] {
         const QImage upright = GXImageExtend::rotateByExifOrientation(QImage::fromData(bytes, "jpeg"), 6);
         benchmark::DoNotOptimize(GXImageExtend::adjustImageSizeByReferenceSize(upright, kSlide, true, true).constBits());
     };
-    double loadMs = 0, floorMs = 0, fullMs = 0;
+    double loadMs = 0, floorMs = 0, fullMs = 0, vipsMs = 0;
     for (auto _ : state) {
         floorMs = timeOf(floor, 5);
         loadMs = timeOf(load, 5);
         fullMs = timeOf(full, 2);
+        vipsMs = vipsthumbnailMs(bytes, 5);
     }
     state.counters["load_fit_ms"] = loadMs;
     state.counters["floor_ms"] = floorMs;
     state.counters["full_decode_ms"] = fullMs;
     state.counters["x_floor"] = loadMs / floorMs;          // target ≤ 1.5
     state.counters["speedup_vs_full"] = fullMs / loadMs;   // target ≥ 3
+    if (vipsMs > 0) {
+        state.counters["vipsthumbnail_ms"] = vipsMs;       // a peer, program start-up included
+        state.counters["x_vipsthumbnail"] = loadMs / vipsMs;
+    } else {
+        state.SetLabel("vipsthumbnail not installed (libvips-tools): no peer time");
+    }
 }
 BENCHMARK(BM_RatiosToFloorAndFullDecode)->Unit(benchmark::kMillisecond)->Iterations(1);
 

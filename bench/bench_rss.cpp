@@ -1,6 +1,8 @@
 // Feed parsing speed: a generated 5 MB RSS 2.0 feed with Media RSS (5,000 items,
 // HTML descriptions, media elements) parsed into feed objects, against libxml2's
 // own parse of the same bytes into its tree (the floor). Goal: within 2x.
+// A single cold run of either swings several-fold with what ran before it (the
+// allocator's state), so each is warmed first and judged by the median of many.
 
 #include "gxrss/GXRSSChannel.h"
 #include "gxrss/GXRSSFeed.h"
@@ -89,7 +91,7 @@ void BM_LibxmlTree(benchmark::State& state)
         benchmark::DoNotOptimize(libxmlTree(bytes));
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
-BENCHMARK(BM_LibxmlTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibxmlTree)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_FeedObjects(benchmark::State& state)
 {
@@ -102,7 +104,7 @@ void BM_FeedObjects(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
-BENCHMARK(BM_FeedObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeedObjects)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 
 struct Timing {
     double best;
@@ -114,8 +116,10 @@ struct Timing {
 // next one's first allocations, and alternating the two would bill each for the
 // other's garbage.
 template <typename F>
-Timing timeLoop(F f, int runs)
+Timing timeLoop(F f, int runs, int warmUps = 5)
 {
+    for (int i = 0; i < warmUps; ++i)
+        benchmark::DoNotOptimize(f(feedBytes()));
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         auto start = std::chrono::steady_clock::now();
@@ -140,7 +144,7 @@ int main(int argc, char** argv)
 
     const Timing floor = timeLoop(libxmlTree, 21);
     const Timing ours = timeLoop(feedObjects, 21);
-    std::printf("feed of %.2f MB, %d items; median (best) of 21 runs each\n",
+    std::printf("feed of %.2f MB, %d items; median (best) of 21 runs each after 5 warm-up runs\n",
                 feedBytes().size() / (1024.0 * 1024.0), kItems);
     std::printf("libxml2 tree:  %8.2f ms (%.2f)\n", floor.median, floor.best);
     std::printf("feed objects:  %8.2f ms (%.2f)\n", ours.median, ours.best);
