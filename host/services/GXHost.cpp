@@ -8,6 +8,7 @@
 #include "playback/GXTerminalManager.h"
 #include "platform/Clock.h"
 #include "platform/CredentialStore.h"
+#include "platform/HttpClient.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/ScreenSaver.h"
@@ -85,6 +86,13 @@ GXHost& GXHost::startProcess(Options options)
 {
     static std::once_flag once;
     static GXHost* host = nullptr;
-    std::call_once(once, [&] { host = new GXHost(std::move(options), GXHostServices::process()); });
+    std::call_once(once, [&] {
+        host = new GXHost(std::move(options), GXHostServices::process());
+        // Some image hosts want another client name; the setting replaces ours.
+        const pw::Value agent = host->configuration().getValueForKey(QString::fromLatin1(kUserAgentKey),
+                                                                      QStringLiteral("Generic"));
+        if (const QString* text = agent.string(); text && !text->isEmpty())
+            pw::setDefaultUserAgent(text->toUtf8());
+    });
     return *host;
 }

@@ -26,6 +26,10 @@ class GXPhotoLibraryViewer;
 
 class GXHost {
 public:
+    // "Generic"/"UserAgent": the client name sent with every HTTP request of the
+    // process instead of "Pellwick/<version>" (read once at start-up).
+    static constexpr const char* kUserAgentKey = "UserAgent";
+
     struct Options {
         QString dataFolder;        // "config.plist", "channels.data", "playlist.data"
         QString seedFolder;        // the default channel and playlist files of a first run

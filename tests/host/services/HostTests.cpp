@@ -11,6 +11,7 @@
 #include "plugins/GXPictroveManager.h"
 #include "playback/GXPlaybackManager.h"
 #include "playback/GXTerminalManager.h"
+#include "platform/HttpClient.h"
 #include "platform/NotificationCenter.h"
 #include "support/HostTestSupport.h"
 
@@ -76,12 +77,14 @@ TEST(Host, TwoHostsLiveSideBySideWithoutSharingAnything)
     EXPECT_NE(&first.channels(), &second.channels());
 }
 
-TEST(HostProcess, TheChannelManagerIsReachableFromItsOwnLoading)
+TEST(HostProcess, TheChannelManagerIsReachableFromItsOwnLoadingAndTheUserAgentSettingApplies)
 {
     pw::test::ScopedHome home;
     QString uuid;
     {
         GXHost writer(pw::test::hostOptions(home));
+        writer.configuration().setValue(QStringLiteral("Viewer/2.0"), QString::fromLatin1(GXHost::kUserAgentKey),
+                                        QStringLiteral("Generic"));
         GXChannel::Ptr a = writer.channels().addChannelByChannelInfo(GXChannelInfo::channelInfo());
         GXPlaylist::Ptr group = GXPlaylist::playlist(writer.services());
         group->addChannel(a);
@@ -109,4 +112,5 @@ TEST(HostProcess, TheChannelManagerIsReachableFromItsOwnLoading)
     EXPECT_EQ(&GXPictroveManager::defaultManager(), &host.plugins());
     EXPECT_EQ(host.channels().findChannelByChannelUUID(uuid)->uuid(), uuid);
     EXPECT_EQ(host.channels().normalPlaylists().size(), 1u);
+    EXPECT_EQ(pw::defaultUserAgent(), QByteArray("Viewer/2.0"));
 }
