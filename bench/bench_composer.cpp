@@ -14,6 +14,7 @@
 #include "config/GXConfigurationManager.h"
 #include "composer/GXContentComposer.h"
 #include "playback/GXTerminalContent.h"
+#include "playback/GXPlaybackSettings.h"
 #include "gxaddon/GXImageExtend.h"
 #include "gxaddon/GXLog.h"
 #include "platform/Image.h"
@@ -68,9 +69,9 @@ struct World {
     {
         configuration = std::make_unique<GXConfigurationManager>(host, folder.filePath(QStringLiteral("data")),
                                                                   folder.filePath(QStringLiteral("seed")));
-        configuration->setValue(1, QStringLiteral("RotateMode"), QStringLiteral("PlaybackManager"));
-        configuration->setValue(2, QStringLiteral("SmartZoomIn"), QStringLiteral("Generic"));
-        configuration->setValue(true, QStringLiteral("DateTimeDisplay"), QStringLiteral("Generic"));
+        GXPlaybackSettings(*configuration).setRotateMode(1, nullptr);
+        configuration->setSmartZoomInMode(2, nullptr);
+        configuration->enableDateTimeDisplay(nullptr);
         auto info = GXChannelInfo::channelInfo();
         info->setTitle(QStringLiteral("Beach"));
         info->setPictroveUUID(QString::fromLatin1(BenchSource::kUUID));

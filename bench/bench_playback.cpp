@@ -12,6 +12,7 @@
 #include "config/GXConfigurationManager.h"
 #include "plugins/GXPictroveManager.h"
 #include "playback/GXPlaybackManager.h"
+#include "playback/GXPlaybackSettings.h"
 #include "channels/GXPlaylist.h"
 #include "playback/GXTerminalManager.h"
 #include "gxaddon/GXLog.h"
@@ -100,7 +101,7 @@ void BM_PlaybackThousandSlides(benchmark::State& state)
         services.keepAwake = [] {};
         GXConfigurationManager config(services, data.path(), seeds.path());
         services.configuration = &config;
-        config.setValue(0.0, QStringLiteral("SlideShowInterval"), QStringLiteral("PlaybackManager"));
+        GXPlaybackSettings(config).setSlideShowInterval(0.0, nullptr);
         GXChannelManager channels(services, data.path());
         services.channels = &channels;
         GXTerminalManager terminals(clock);

@@ -1,5 +1,6 @@
 #include "config/GXConfigurationManager.h"
 
+#include "config/GXSettingsKeys.h"
 #include "gxaddon/GXLog.h"
 #include "pictrove/GXUUID.h"
 #include "platform/AtomicFile.h"
@@ -15,13 +16,13 @@
 
 namespace {
 
-const QString kGeneric = QStringLiteral("Generic");
-const QString kApplicationUUID = QStringLiteral("ApplicationUUID");
-const QString kSmartZoomIn = QStringLiteral("SmartZoomIn");
-const QString kDateTimeDisplay = QStringLiteral("DateTimeDisplay");
-const QString kPlaybackManager = QStringLiteral("PlaybackManager");
-const QString kDateFormat = QStringLiteral("DateFormat");
-const QString kTimeFormat = QStringLiteral("timeFormat");
+const QString kGeneric = QString::fromLatin1(GXSettingsKeys::kGeneric);
+const QString kApplicationUUID = QString::fromLatin1(GXSettingsKeys::kApplicationUUID);
+const QString kSmartZoomIn = QString::fromLatin1(GXSettingsKeys::kSmartZoomIn);
+const QString kDateTimeDisplay = QString::fromLatin1(GXSettingsKeys::kDateTimeDisplay);
+const QString kPlaybackManager = QString::fromLatin1(GXSettingsKeys::kPlaybackManager);
+const QString kDateFormat = QString::fromLatin1(GXSettingsKeys::kDateFormat);
+const QString kTimeFormat = QString::fromLatin1(GXSettingsKeys::kTimeFormat);
 
 // The leading number of a string ("  12abc" → "12"), as the platform reads
 // numbers out of text; `allowFraction` also takes a decimal part and exponent.

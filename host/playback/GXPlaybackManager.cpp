@@ -2,15 +2,16 @@
 
 #include "channels/GXChannel.h"
 #include "channels/GXChannelManager.h"
-#include "config/GXConfigurationManager.h"
 #include "plugins/GXPictroveManager.h"
 #include "channels/GXPlaylist.h"
 #include "playback/GXTerminalManager.h"
 #include "gxaddon/GXLog.h"
 #include "platform/Bundle.h"
+#include "platform/ClockWait.h"
 #include "platform/NotificationCenter.h"
 #include "platform/WorkerThread.h"
 
+#include <condition_variable>
 #include <exception>
 #include <stdexcept>
 
@@ -23,21 +24,9 @@ const void* classSender()
     return &tag;
 }
 
-constexpr const char* kConsolePlayer = "ConsolePlayer";
-
 int normalizedMode(int mode)
 {
     return ((mode % 4) + 4) % 4;
-}
-
-// While the channel's albums are fetched again, albums() holds only the
-// "Loading" placeholder and the playing album cannot be found in it; an album
-// step waits for that fetch (the playing thread waits for album fetches anyway)
-// rather than leave the channel.
-void waitForAlbumFetch(const std::shared_ptr<GXChannel>& channel)
-{
-    if (channel && channel->isUpdating())
-        channel->loadAlbumsAndWaitUntilDone(true);
 }
 
 } // namespace
@@ -52,17 +41,10 @@ GXPlaybackManager& GXPlaybackManager::defaultManager()
 
 GXPlaybackManager::GXPlaybackManager(const GXHostServices& services)
     : m_services(services)
+    , m_settings(*services.configuration)
     , m_clock(services.clock ? services.clock : pw::Clock::system())
 {
-
-    const struct {
-        const char* key;
-        pw::Value value;
-    } defaults[] = {{"SlideShowInterval", 5.0}, {"RepeatMode", 1}, {"ChannelTimer", 0.0}, {"RotateMode", 1}};
-    for (const auto& d : defaults) {
-        if (setting(d.key).isNull())
-            storeSetting(d.key, d.value, classSender());
-    }
+    m_settings.fillDefaults(classSender());
 
     m_channelStartTimestamp.set(m_clock->now());
     m_playingThread = std::make_unique<pw::RunLoopThread>(QStringLiteral("GXPlaybackManager"), m_clock);
@@ -121,19 +103,6 @@ void GXPlaybackManager::hopAndWait(std::function<void()> op)
 }
 
 // ---------------------------------------------------------------------------
-// Settings store
-
-pw::Value GXPlaybackManager::setting(const char* key, const char* category) const
-{
-    return m_services.configuration->getValueForKey(QString::fromUtf8(key), QString::fromUtf8(category));
-}
-
-void GXPlaybackManager::storeSetting(const char* key, const pw::Value& value, const void* sender, const char* category)
-{
-    m_services.configuration->setValue(value, QString::fromUtf8(key), QString::fromUtf8(category), sender);
-}
-
-// ---------------------------------------------------------------------------
 // Play state
 
 GXPlayInfo GXPlaybackManager::currentPlayInfo() const
@@ -144,9 +113,27 @@ GXPlayInfo GXPlaybackManager::currentPlayInfo() const
 
 void GXPlaybackManager::replacePlayInfo(const GXPlayInfo& info)
 {
-    GXPlayInfo old;
+    GXPlayInfo old; // released outside the lock
     std::lock_guard lock(m_playInfoMutex);
     old = std::exchange(m_currentPlayInfo, info);
+}
+
+uint64_t GXPlaybackManager::bumpPlayGeneration()
+{
+    bumpStepGeneration();
+    return m_playGeneration.fetch_add(1) + 1;
+}
+
+bool GXPlaybackManager::updatePlayInfo(uint64_t generation, const std::function<void(GXPlayInfo&)>& change)
+{
+    // A hand-over from another thread moves the generation on before it
+    // replaces the play state, so under the lock either the change comes first
+    // or it sees the new generation.
+    std::lock_guard lock(m_playInfoMutex);
+    if (m_playGeneration.load() != generation)
+        return false;
+    change(m_currentPlayInfo);
+    return true;
 }
 
 std::shared_ptr<GXPlaylist> GXPlaybackManager::currentPlaylist() const
@@ -197,30 +184,9 @@ void GXPlaybackManager::setChannelStartTimestamp(pw::Clock::TimePoint when)
     m_channelStartTimestamp.set(when);
 }
 
-uint32_t GXPlaybackManager::identityOf(const std::shared_ptr<const void>& object)
-{
-    if (!object)
-        return 0;
-    std::lock_guard lock(m_identityMutex);
-    // The weak reference keeps the object's control block, so a new object can
-    // never take over a dead one's number.
-    auto it = m_identities.find(object);
-    if (it != m_identities.end())
-        return it->second;
-    if (m_identities.size() >= 4096) {
-        for (auto i = m_identities.begin(); i != m_identities.end();)
-            i = i->first.expired() ? m_identities.erase(i) : std::next(i);
-    }
-    uint32_t serial = m_nextIdentity++;
-    if (m_nextIdentity == 0)
-        m_nextIdentity = 1;
-    m_identities.emplace(object, serial);
-    return serial;
-}
-
 QString GXPlaybackManager::contentIDFor(const std::shared_ptr<GXChannel>& channel, const GXAlbum::Ptr& album, int index)
 {
-    return QString::asprintf("%x-%x-%d", identityOf(channel), identityOf(album), index);
+    return m_contentIDs.contentID(channel, album, index);
 }
 
 // ---------------------------------------------------------------------------
@@ -288,9 +254,9 @@ void GXPlaybackManager::playContent(std::shared_ptr<GXPlaylist> playlist, std::s
 
 void GXPlaybackManager::setToPlay(GXPlayInfo info)
 {
-    // Pending album and channel steps belong to the play that is being replaced,
-    // also before the hand-over reaches the playing thread.
-    bumpGeneration();
+    // What is pending or waited for belongs to the play that is being
+    // replaced, also before the hand-over reaches the playing thread.
+    const uint64_t generation = bumpPlayGeneration();
     if (!m_playingThread->isCurrent()) {
         m_playingThread->perform([this, info] { setToPlay(info); });
         // Getters, displays and observers see the new play at once.
@@ -309,9 +275,10 @@ void GXPlaybackManager::setToPlay(GXPlayInfo info)
         startChannelTimer(channelSeconds);
     if (m_delayedLoaderTimer)
         m_playingThread->cancelTimer(m_delayedLoaderTimer);
-    m_delayedLoaderTimer = m_playingThread->scheduleTimer(pw::seconds(kLoaderDelay), false, [this] {
+    m_delayedLoaderTimer = m_playingThread->scheduleTimer(pw::seconds(kLoaderDelay), false, [this, generation] {
         m_delayedLoaderTimer = 0;
-        delayedLoader();
+        if (m_playGeneration.load() == generation) // else the hand-over that replaced it follows
+            delayedLoader(generation);
     });
 }
 
@@ -353,7 +320,7 @@ void GXPlaybackManager::updateActivity()
 void GXPlaybackManager::play()
 {
     hop([this] {
-        bumpGeneration();
+        bumpStepGeneration();
         invalidateSlideShowTimer();
         const GXPlayInfo info = currentPlayInfo();
         sendOSD(GXTerminal::OPPlay, channelText(info.playlist, info.channel));
@@ -369,7 +336,7 @@ void GXPlaybackManager::play()
 void GXPlaybackManager::pause()
 {
     hop([this] {
-        bumpGeneration();
+        bumpStepGeneration();
         stopChannelTimer();
         invalidateSlideShowTimer();
         setState(Paused);
@@ -414,19 +381,22 @@ void GXPlaybackManager::invalidateSlideShowTimer()
 void GXPlaybackManager::scheduleSlideShowTimer(double seconds, std::function<void()> op)
 {
     invalidateSlideShowTimer();
-    m_slideShowTimer = m_playingThread->scheduleTimer(pw::seconds(seconds), false, [this, op = std::move(op)] {
+    const uint64_t generation = m_playGeneration.load();
+    m_slideShowTimer = m_playingThread->scheduleTimer(pw::seconds(seconds), false, [this, generation, op = std::move(op)] {
         m_slideShowTimer = 0;
+        if (m_playGeneration.load() != generation)
+            return; // a play started from another thread replaced it; its hand-over follows
         op();
     });
 }
 
-void GXPlaybackManager::scheduleUnheld(double seconds, void (GXPlaybackManager::*step)())
+void GXPlaybackManager::scheduleUnheld(double seconds, std::function<void()> step)
 {
-    const uint64_t generation = m_generation.load();
-    m_playingThread->scheduleTimer(pw::seconds(seconds), false, [this, generation, step] {
-        if (m_generation.load() != generation)
+    const uint64_t generation = m_stepGeneration.load();
+    m_playingThread->scheduleTimer(pw::seconds(seconds), false, [this, generation, step = std::move(step)] {
+        if (m_stepGeneration.load() != generation)
             return; // a play start, step, switch or pause came first
-        (this->*step)();
+        step();
     });
 }
 
@@ -460,7 +430,7 @@ void GXPlaybackManager::stopChannelTimer()
 // ---------------------------------------------------------------------------
 // Loading
 
-void GXPlaybackManager::delayedLoader()
+void GXPlaybackManager::delayedLoader(uint64_t generation)
 {
     const GXPlayInfo info = currentPlayInfo();
     if (info.playType == GXPlayInfo::PlayTypePlaylist || info.playType == GXPlayInfo::PlayTypeChannel) {
@@ -468,20 +438,21 @@ void GXPlaybackManager::delayedLoader()
         if (info.channel) {
             info.channel->loadAlbumsAndWaitUntilDone(true);
             const auto albums = info.channel->albums();
-            std::lock_guard lock(m_playInfoMutex);
-            // A hand-over from another thread may have replaced the play meanwhile;
-            // its own loader follows.
-            if (m_currentPlayInfo.channel != info.channel)
+            if (!updatePlayInfo(generation, [&](GXPlayInfo& current) {
+                    current.album = albums.empty() ? nullptr : albums.front();
+                })) {
+                GXLOG("albums of %@ dropped: another play started meanwhile", info.channel->title());
                 return;
-            m_currentPlayInfo.album = albums.empty() ? nullptr : albums.front();
+            }
         }
     }
-    retrieveContentParameterList();
+    if (!loadContentList(generation))
+        return;
     setState(Playing);
     showContentAtCurrentIndex();
 }
 
-void GXPlaybackManager::retrieveContentParameterList()
+bool GXPlaybackManager::loadContentList(uint64_t generation, bool atLastSlide)
 {
     sendOSD(GXTerminal::OPLoadingStarted);
     std::shared_ptr<GXChannel> channel;
@@ -491,37 +462,62 @@ void GXPlaybackManager::retrieveContentParameterList()
         channel = m_currentPlayInfo.channel;
         album = m_currentPlayInfo.album;
     }
-    auto list = std::make_shared<GXContentList>();
-    const auto source = channel ? findPictrove(channel->pictroveUUID()) : nullptr;
-    if (channel && album && source) {
-        struct Job {
-            std::atomic<bool> done{false};
-            pw::Array list;
-        };
-        auto job = std::make_shared<Job>();
-        auto worker = pw::WorkerThread::start(QStringLiteral("content list"), m_clock,
-                                              [job, source, info = channel->channelInfo(), album] {
-            try {
-                job->list = source->retrieveContentParameterList(info, album, kContentListTimeOut);
-            } catch (const std::exception& e) {
-                GXLOG("%@\n", e);
-            } catch (...) {
-                GXLOG("%@\n", "unknown exception from a source's content list");
-            }
-            job->done.store(true, std::memory_order_release);
-        });
-        // The playing thread runs nothing else meanwhile; the source's time-out bounds the wait.
-        while (!job->done.load(std::memory_order_acquire))
-            clock().sleepFor(pw::seconds(0.1));
-        list->reserve(job->list.size());
-        for (const auto& parameter : job->list)
-            list->push_back(GXContentListItem::contentListItemWithSource(source, parameter));
-    }
-    {
-        std::lock_guard lock(m_playInfoMutex);
-        m_currentPlayInfo.contentParameterList = std::move(list);
+    GXContentListPtr list = fetchContentList(channel, album);
+    const bool stored = updatePlayInfo(generation, [&](GXPlayInfo& current) {
+        const int count = int(list->size());
+        current.contentParameterList = std::move(list);
+        if (atLastSlide)
+            current.playIndex = count - 1;
+    });
+    if (!stored) {
+        // The list belongs to an album that no longer plays: a slide of it
+        // would reach the displays labelled with the new play.
+        GXLOG("content list of %@ dropped: another play started meanwhile", album ? album->title() : QString());
+        return false;
     }
     sendOSD(GXTerminal::OPLoadingFinished);
+    return true;
+}
+
+GXContentListPtr GXPlaybackManager::fetchContentList(const std::shared_ptr<GXChannel>& channel,
+                                                     const GXAlbum::Ptr& album) const
+{
+    auto list = std::make_shared<GXContentList>();
+    const auto source = channel ? findPictrove(channel->pictroveUUID()) : nullptr;
+    if (!channel || !album || !source)
+        return list;
+    struct Job {
+        std::mutex lock;
+        std::condition_variable finished;
+        bool done = false;
+        pw::Array list;
+    };
+    auto job = std::make_shared<Job>();
+    pw::WorkerThread::start(QStringLiteral("content list"), m_clock, [job, source, info = channel->channelInfo(), album] {
+        pw::Array answer;
+        try {
+            answer = source->retrieveContentParameterList(info, album, kContentListTimeOut);
+        } catch (const std::exception& e) {
+            GXLOG("%@\n", e);
+        } catch (...) {
+            GXLOG("%@\n", "unknown exception from a source's content list");
+        }
+        {
+            std::lock_guard lock(job->lock);
+            job->list = std::move(answer);
+            job->done = true;
+        }
+        job->finished.notify_all();
+    });
+    {
+        // The playing thread runs nothing else meanwhile; the source's time-out bounds the wait.
+        std::unique_lock lock(job->lock);
+        pw::waitOnClock(*m_clock, job->finished, lock, [&] { return job->done; });
+    }
+    list->reserve(job->list.size());
+    for (const auto& parameter : job->list)
+        list->push_back(GXContentListItem::contentListItemWithSource(source, parameter));
+    return list;
 }
 
 // ---------------------------------------------------------------------------
@@ -550,9 +546,9 @@ void GXPlaybackManager::showContentAtCurrentIndex(std::optional<pw::Clock::TimeP
     if (index < 0 || index >= count) {
         if (count == 0) {
             sendOSD(GXTerminal::OPWarning, pw::Bundle::mainBundle().localizedString(QStringLiteral("NoContentAvailable")));
-            scheduleUnheld(kWarningDelay, &GXPlaybackManager::nextAlbum);
+            scheduleUnheld(kWarningDelay, [this] { stepAlbum(AlbumStep::AtEnd); });
         } else {
-            scheduleUnheld(0.0, &GXPlaybackManager::nextAlbum);
+            scheduleUnheld(0.0, [this] { stepAlbum(AlbumStep::AtEnd); });
         }
         return;
     }
@@ -631,7 +627,7 @@ void GXPlaybackManager::showNextContent()
 void GXPlaybackManager::next()
 {
     hop([this] {
-        bumpGeneration();
+        bumpStepGeneration();
         invalidateSlideShowTimer();
         int index;
         int count;
@@ -645,7 +641,7 @@ void GXPlaybackManager::next()
             text = QStringLiteral("%1/%2").arg(index + 2).arg(count);
             scheduleSlideShowTimer(0.0, [this] { showNextContent(); });
         } else {
-            scheduleUnheld(0.0, &GXPlaybackManager::nextAlbumInChannel);
+            scheduleUnheld(0.0, [this] { stepAlbum(AlbumStep::Next); });
         }
         sendOSD(GXTerminal::OPNext, text);
     });
@@ -654,7 +650,7 @@ void GXPlaybackManager::next()
 void GXPlaybackManager::previous()
 {
     hop([this] {
-        bumpGeneration();
+        bumpStepGeneration();
         invalidateSlideShowTimer();
         int index;
         int count;
@@ -670,7 +666,7 @@ void GXPlaybackManager::previous()
             text = QStringLiteral("%1/%2").arg(index + 1).arg(count);
             scheduleSlideShowTimer(0.0, [this] { showContentAtCurrentIndex(); });
         } else {
-            scheduleUnheld(0.0, &GXPlaybackManager::previousAlbum);
+            scheduleUnheld(0.0, [this] { stepAlbum(AlbumStep::Previous); });
         }
         sendOSD(GXTerminal::OPPrevious, text);
     });
@@ -706,62 +702,63 @@ bool GXPlaybackManager::changeToAlbum(const GXPlayInfo& from, const GXAlbum::Ptr
     auto info = prepareContent(from.playlist, from.channel, album);
     if (!info)
         return false;
-    bumpGeneration();
-    replacePlayInfo(*info);
-    retrieveContentParameterList();
-    if (atLastSlide) {
-        std::lock_guard lock(m_playInfoMutex);
-        m_currentPlayInfo.playIndex = int(m_currentPlayInfo.contentParameterList->size()) - 1;
-    }
+    const uint64_t generation = bumpPlayGeneration();
+    // A hand-over from another thread may have come first: then it plays.
+    if (!updatePlayInfo(generation, [&](GXPlayInfo& current) { current = *info; }))
+        return true;
+    if (!loadContentList(generation, atLastSlide))
+        return true;
     playingInfoChanged();
     scheduleSlideShowTimer(0.0, [this] { showContentAtCurrentIndex(); });
     return true;
 }
 
-void GXPlaybackManager::nextAlbumInChannel()
+void GXPlaybackManager::stepAlbum(AlbumStep step)
 {
     invalidateSlideShowTimer();
+    const uint64_t generation = m_playGeneration.load();
     const GXPlayInfo info = currentPlayInfo();
-    waitForAlbumFetch(info.channel);
-    const auto place = locateAlbum(info.channel, info.album);
-    if (!place) {
-        scheduleUnheld(0.0, &GXPlaybackManager::nextChannel);
-        return;
+    // While the channel's albums are fetched again, albums() holds only the
+    // "Loading" placeholder and the playing album cannot be found in it: wait
+    // for that fetch (the playing thread waits for album fetches anyway)
+    // rather than leave the channel.
+    if (info.channel && info.channel->isUpdating()) {
+        info.channel->loadAlbumsAndWaitUntilDone(true);
+        if (m_playGeneration.load() != generation) {
+            GXLOG("album step of %@ dropped: another play started meanwhile", info.channel->title());
+            return;
+        }
     }
-    const size_t next = (place->index + 1) % place->albums.size();
-    changeToAlbum(info, place->albums[next], false);
-}
-
-void GXPlaybackManager::previousAlbum()
-{
-    invalidateSlideShowTimer();
-    const GXPlayInfo info = currentPlayInfo();
-    waitForAlbumFetch(info.channel);
     const auto place = locateAlbum(info.channel, info.album);
     if (!place) {
-        scheduleUnheld(0.0, &GXPlaybackManager::nextChannel);
+        // The album left its channel: the next channel follows, at the show's
+        // own step only while playing.
+        if (step == AlbumStep::AtEnd) {
+            if (state() != Playing)
+                return;
+            if (repeatMode() != RepeatAllChannels) {
+                scheduleUnheld(0.0, [this] { stepAlbum(AlbumStep::Next); });
+                return;
+            }
+        }
+        scheduleUnheld(0.0, [this] { nextChannel(); });
         return;
     }
     const size_t count = place->albums.size();
-    const size_t previous = place->index == 0 ? count - 1 : place->index - 1;
-    changeToAlbum(info, place->albums[previous], true);
-}
-
-void GXPlaybackManager::nextAlbum()
-{
-    invalidateSlideShowTimer();
-    const GXPlayInfo info = currentPlayInfo();
-    waitForAlbumFetch(info.channel);
-    const auto place = locateAlbum(info.channel, info.album);
-    if (!place) {
-        if (state() != Playing)
+    switch (step) {
+    case AlbumStep::Next:
+        changeToAlbum(info, place->albums[(place->index + 1) % count], false);
+        return;
+    case AlbumStep::Previous:
+        changeToAlbum(info, place->albums[place->index == 0 ? count - 1 : place->index - 1], true);
+        return;
+    case AlbumStep::AtEnd:
+        if (place->index + 1 < count && changeToAlbum(info, place->albums[place->index + 1], false))
             return;
-        scheduleUnheld(0.0, repeatMode() == RepeatAllChannels ? &GXPlaybackManager::nextChannel
-                                                              : &GXPlaybackManager::nextAlbumInChannel);
-        return;
+        break;
     }
-    if (place->index + 1 < place->albums.size() && changeToAlbum(info, place->albums[place->index + 1], false))
-        return;
+
+    // The end of the channel.
     GXLOG("%@", "end of the channel's albums");
     if (state() != Playing)
         return;
@@ -773,7 +770,10 @@ void GXPlaybackManager::nextAlbum()
     } else {
         nextChannelDue = false; // the channel plays on in a loop
     }
-    scheduleUnheld(0.0, nextChannelDue ? &GXPlaybackManager::nextChannel : &GXPlaybackManager::nextAlbumInChannel);
+    if (nextChannelDue)
+        scheduleUnheld(0.0, [this] { nextChannel(); });
+    else
+        scheduleUnheld(0.0, [this] { stepAlbum(AlbumStep::Next); });
 }
 
 void GXPlaybackManager::nextChannel()
@@ -801,7 +801,7 @@ void GXPlaybackManager::nextChannel()
 void GXPlaybackManager::switchToNextChannel()
 {
     hop([this] {
-        bumpGeneration();
+        bumpStepGeneration();
         stopChannelTimer();
         invalidateSlideShowTimer();
         const GXPlayInfo info = currentPlayInfo();
@@ -820,7 +820,7 @@ void GXPlaybackManager::switchToNextChannel()
 void GXPlaybackManager::switchToPreviousChannel()
 {
     hop([this] {
-        bumpGeneration();
+        bumpStepGeneration();
         invalidateSlideShowTimer();
         const GXPlayInfo info = currentPlayInfo();
         const auto channels = info.playlist ? info.playlist->channels() : GXPlaylist::Channels{};
@@ -935,7 +935,7 @@ void GXPlaybackManager::changeModeWithContentID(const QString& contentID)
     requestWithContentID(contentID, true, [this](const GXTerminalContent::Ptr& slide) {
         // The composer ignores the mode for a source that draws its own slides,
         // so there is no custom-layout test here.
-        storeSetting("ComposerMode", normalizedMode(renderMode() + 1), this, kConsolePlayer);
+        m_settings.setComposerMode(normalizedMode(renderMode() + 1), this);
         replacePlayInfo(slide->playInfo());
         showContentAtCurrentIndex();
     });
@@ -981,7 +981,7 @@ void GXPlaybackManager::changeMode()
 {
     if (usesCustomLayout(currentChannel()))
         return;
-    storeSetting("ComposerMode", normalizedMode(renderMode() + 1), this, kConsolePlayer);
+    m_settings.setComposerMode(normalizedMode(renderMode() + 1), this);
     reload();
     sendOSD(GXTerminal::OPLayoutMode);
 }
@@ -990,7 +990,7 @@ void GXPlaybackManager::setRenderMode(int mode)
 {
     if (usesCustomLayout(currentChannel()) || mode < 0 || mode > 3)
         return;
-    storeSetting("ComposerMode", mode, this, kConsolePlayer);
+    m_settings.setComposerMode(mode, this);
     reload();
     sendOSD(GXTerminal::OPLayoutMode);
 }
@@ -999,19 +999,19 @@ void GXPlaybackManager::setRenderModeWithoutReload(int mode, const void* sender)
 {
     if (usesCustomLayout(currentChannel()) || mode < 0 || mode > 3)
         return;
-    storeSetting("ComposerMode", mode, sender, kConsolePlayer);
+    m_settings.setComposerMode(mode, sender);
 }
 
 int GXPlaybackManager::renderMode() const
 {
-    return GXConfigurationManager::intValue(setting("ComposerMode", kConsolePlayer));
+    return m_settings.composerMode();
 }
 
 void GXPlaybackManager::setRepeatMode(RepeatMode mode, const void* sender)
 {
     if (mode == repeatMode())
         return;
-    storeSetting("RepeatMode", int(mode), sender);
+    m_settings.setRepeatMode(mode, sender);
     if (mode == RepeatAllChannels) {
         sendOSD(GXTerminal::OPRepeatAll);
         const double channelSeconds = channelTimer();
@@ -1040,17 +1040,17 @@ void GXPlaybackManager::changeRepeatMode()
 
 GXPlaybackManager::RepeatMode GXPlaybackManager::repeatMode() const
 {
-    return RepeatMode(GXConfigurationManager::intValue(setting("RepeatMode")));
+    return m_settings.repeatMode();
 }
 
 void GXPlaybackManager::changeRotateMode()
 {
-    storeSetting("RotateMode", rotateMode() == 0 ? 1 : 0, this);
+    m_settings.setRotateMode(rotateMode() == 0 ? 1 : 0, this);
 }
 
 int GXPlaybackManager::rotateMode() const
 {
-    return GXConfigurationManager::intValue(setting("RotateMode"));
+    return m_settings.rotateMode();
 }
 
 void GXPlaybackManager::setSlideShowInterval(double seconds, const void* sender)
@@ -1058,7 +1058,7 @@ void GXPlaybackManager::setSlideShowInterval(double seconds, const void* sender)
     // The interval is kept as a float; the stored value widened is compared.
     if (slideShowTimeInterval() == seconds)
         return;
-    storeSetting("SlideShowInterval", double(float(seconds)), sender);
+    m_settings.setSlideShowInterval(seconds, sender);
     resyncSlideShowInterval();
 }
 
@@ -1070,20 +1070,20 @@ void GXPlaybackManager::resyncSlideShowInterval()
 
 double GXPlaybackManager::slideShowTimeInterval() const
 {
-    return double(float(GXConfigurationManager::doubleValue(setting("SlideShowInterval"))));
+    return m_settings.slideShowInterval();
 }
 
 void GXPlaybackManager::setChannelTimer(double seconds)
 {
     stopChannelTimer();
-    storeSetting("ChannelTimer", seconds, this);
+    m_settings.setChannelTimer(seconds, this);
     if (seconds > 0 && repeatMode() == RepeatAllChannels && state() == Playing)
         startChannelTimer(seconds);
 }
 
 double GXPlaybackManager::channelTimer() const
 {
-    return GXConfigurationManager::doubleValue(setting("ChannelTimer"));
+    return m_settings.channelTimer();
 }
 
 // ---------------------------------------------------------------------------

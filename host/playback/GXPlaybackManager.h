@@ -10,10 +10,16 @@
 // Threading: every member may be called from any thread. Operations marked "hop"
 // run on the playing thread (the caller does not wait unless said so); timer
 // fields are touched only there. `m_playInfoMutex` guards the play state,
-// `m_recentMutex` the last three slides; `m_state` and the current slide are atomic.
+// `m_recentMutex` the last three slides; `m_state`, the generations and the
+// current slide are atomic. The playing thread blocks while it waits for a
+// channel's albums or an album's content list; a play started from another
+// thread meanwhile moves the play generation on, and what the wait brings is
+// then dropped, as is every held timer set for the play it replaced.
 
 #include "playback/GXContentCacheManager.h"
+#include "playback/GXContentIDRegistry.h"
 #include "playback/GXPlayInfo.h"
+#include "playback/GXPlaybackSettings.h"
 #include "playback/GXTerminal.h"
 #include "playback/GXTerminalContent.h"
 #include "platform/Clock.h"
@@ -27,7 +33,6 @@
 #include <atomic>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,10 +51,10 @@ class GXPlaybackManager {
 public:
     // The numbers are those the frames and the settings file know.
     enum State : int { Stopped = 0, Playing = 1, Paused = 2 };
-    // "RepeatMode" may hold another number, which repeats nothing special.
-    enum RepeatMode : int { RepeatAllChannels = 1, RepeatCurrentChannel = 2 };
+    using RepeatMode = GXPlaybackSettings::RepeatMode;
+    static constexpr RepeatMode RepeatAllChannels = GXPlaybackSettings::RepeatAllChannels;
+    static constexpr RepeatMode RepeatCurrentChannel = GXPlaybackSettings::RepeatCurrentChannel;
 
-    static constexpr const char* kCategory = "PlaybackManager";
     static constexpr const char* kNotificationPlayingChannelChanged = "PlayingChannelChanged";
     static constexpr double kLoaderDelay = 0.5;
     static constexpr double kRetryInterval = 0.5;
@@ -157,21 +162,36 @@ private:
     void stopChannelTimer();
     void invalidateSlideShowTimer();
     void resyncSlideShowInterval();
-    // The one held slide-show timer: scheduling cancels the pending one.
+    // The one held slide-show timer: scheduling cancels the pending one, and it
+    // is dropped when the play was replaced before it fires.
     void scheduleSlideShowTimer(double seconds, std::function<void()> op);
     // A timer that nothing holds: dropped when a play start, step, switch or pause
-    // came in between (the play generation moved on).
-    void scheduleUnheld(double seconds, void (GXPlaybackManager::*step)());
-    void bumpGeneration() { m_generation.fetch_add(1); }
+    // came in between (the step generation moved on).
+    void scheduleUnheld(double seconds, std::function<void()> step);
+    void bumpStepGeneration() { m_stepGeneration.fetch_add(1); }
+    // Moves the play generation (and the step generation) on: the play is replaced.
+    uint64_t bumpPlayGeneration();
+    // Changes the play state under its lock unless the play generation moved
+    // past `generation`; false (and nothing changed) when it did.
+    bool updatePlayInfo(uint64_t generation, const std::function<void(GXPlayInfo&)>& change);
 
-    void delayedLoader();
-    void retrieveContentParameterList();
+    void delayedLoader(uint64_t generation);
+    // Fetches the current album's content list, waiting, and stores it in the
+    // play state; false when the play was replaced meanwhile (nothing stored).
+    // With atLastSlide the play index moves to the list's last slide.
+    bool loadContentList(uint64_t generation, bool atLastSlide = false);
+    GXContentListPtr fetchContentList(const std::shared_ptr<GXChannel>& channel, const GXAlbum::Ptr& album) const;
     void showContentAtCurrentIndex(std::optional<pw::Clock::TimePoint> firstAttempt = std::nullopt);
     void showContent(const GXTerminalContent::Ptr& item);
     void showNextContent();
-    void nextAlbum();
-    void previousAlbum();
-    void nextAlbumInChannel();
+
+    // The album steps.
+    enum class AlbumStep {
+        Next,     // the user's step on: after the channel's last album, its first
+        Previous, // the user's step back: the last slide of the album before, or of the last album
+        AtEnd,    // the show's own step at an album's end: after the last album, as the repeat mode says
+    };
+    void stepAlbum(AlbumStep step);
     void nextChannel();
     struct AlbumPlace {
         std::vector<GXAlbum::Ptr> albums;
@@ -180,6 +200,8 @@ private:
     // Where the album stands among the channel's albums: the object itself, or
     // after a refresh replaced the objects, the album with the same ID.
     std::optional<AlbumPlace> locateAlbum(const std::shared_ptr<GXChannel>& channel, const GXAlbum::Ptr& album) const;
+    // False when no play state could be made; true when the album plays or
+    // the play was replaced while its list was fetched.
     bool changeToAlbum(const GXPlayInfo& from, const GXAlbum::Ptr& album, bool atLastSlide);
 
     void sendOSD(GXTerminal::OPType opType, const QString& message = QString());
@@ -194,9 +216,6 @@ private:
     GXTerminalContent::Ptr findRecent(const QString& contentID) const;
     void replacePlayInfo(const GXPlayInfo& info);
 
-    pw::Value setting(const char* key, const char* category = kCategory) const;
-    void storeSetting(const char* key, const pw::Value& value, const void* sender, const char* category = kCategory);
-    uint32_t identityOf(const std::shared_ptr<const void>& object);
 
     GXChannelManager& channelManager() const;
     GXTerminalManager& terminals() const;
@@ -204,6 +223,7 @@ private:
     pw::Clock& clock() const { return *m_clock; }
 
     const GXHostServices& m_services;
+    const GXPlaybackSettings m_settings;
     std::shared_ptr<pw::Clock> m_clock;
     std::unique_ptr<pw::RunLoopThread> m_playingThread;
     std::unique_ptr<GXContentCacheManager> m_contentCache;
@@ -212,7 +232,10 @@ private:
     GXPlayInfo m_currentPlayInfo;
 
     std::atomic<State> m_state{Stopped};
-    std::atomic<uint64_t> m_generation{0};
+    // Moves on when the play state is replaced (a hand-over, an album change).
+    std::atomic<uint64_t> m_playGeneration{0};
+    // Moves on with the play generation and with every play, pause, step and switch.
+    std::atomic<uint64_t> m_stepGeneration{0};
     GXAtomicField<GXTerminalContent::Ptr> m_currentContent;
     GXAtomicField<pw::Clock::TimePoint> m_channelStartTimestamp;
 
@@ -226,8 +249,5 @@ private:
     mutable std::mutex m_recentMutex;
     std::deque<GXTerminalContent::Ptr> m_cachedContent; // oldest first
 
-    // 32-bit serial numbers standing for channel and album objects in content IDs.
-    std::mutex m_identityMutex;
-    std::map<std::weak_ptr<const void>, uint32_t, std::owner_less<std::weak_ptr<const void>>> m_identities;
-    uint32_t m_nextIdentity = 1;
+    GXContentIDRegistry m_contentIDs;
 };

@@ -1,6 +1,6 @@
 #include "playback/GXTerminalContent.h"
 
-#include "config/GXConfigurationManager.h"
+#include "playback/GXPlaybackSettings.h"
 #include "gxaddon/GXImageExtend.h"
 
 GXTerminalContent::GXTerminalContent(GXConfigurationManager* configuration)
@@ -32,7 +32,7 @@ int GXTerminalContent::rotateMode() const
     // upright, as the engine's default mode does.
     if (!m_configuration)
         return 1;
-    return GXConfigurationManager::intValue(m_configuration->getValueForKey("RotateMode", "PlaybackManager"));
+    return GXPlaybackSettings(*m_configuration).rotateMode();
 }
 
 GXContent::ImagePtr GXTerminalContent::mainImage() const

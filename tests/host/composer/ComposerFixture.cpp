@@ -1,10 +1,14 @@
 #include "ComposerFixture.h"
 
+#include "config/GXSettingsKeys.h"
+
 #include "platform/Image.h"
 
 #include <QTimeZone>
 
 #include <algorithm>
+
+using namespace GXSettingsKeys;
 
 void ComposerTest::SetUp()
 {
@@ -14,9 +18,9 @@ void ComposerTest::SetUp()
     });
     config = std::make_unique<GXConfigurationManager>(pw::test::bareServices(), home.dataFolder(), seeds.path());
     // Pictures as stored, smart zoom and cut, dates shown: the usual defaults.
-    setting("RotateMode", "PlaybackManager", 0);
-    setting("SmartZoomIn", "Generic", 2);
-    setting("DateTimeDisplay", "Generic", true);
+    setting(kRotateMode, kPlaybackManager, 0);
+    setting(kSmartZoomIn, kGeneric, 2);
+    setting(kDateTimeDisplay, kGeneric, true);
 }
 
 GXComposerServices ComposerTest::services()

@@ -4,6 +4,7 @@
 #include "ComposerFixture.h"
 
 #include "composer/GXSlideLayout.h"
+#include "config/GXSettingsKeys.h"
 #include "gxaddon/GXImageExtend.h"
 
 #include <QPainter>
@@ -12,6 +13,8 @@
 #include <thread>
 
 namespace {
+
+using namespace GXSettingsKeys;
 
 const QColor kRed(255, 0, 0);
 const QColor kBlack(0, 0, 0);
@@ -102,7 +105,7 @@ TEST_F(ComposerTest, SmartZoomDoublesASmallPictureUnlessItIsOff)
         {5, {250, 140, 300, 200}},
     };
     for (const auto& c : cases) {
-        setting("SmartZoomIn", "Generic", c.setting);
+        setting(kSmartZoomIn, kGeneric, c.setting);
         const QImage canvas = composer(item)->renderImageByResolution({800, 480});
         ASSERT_EQ(canvas.size(), QSize(800, 480));
         const QRect r = c.picture;
@@ -118,7 +121,7 @@ TEST_F(ComposerTest, SmartZoomDoublesASmallPictureUnlessItIsOff)
 
 TEST_F(ComposerTest, TheUsersRotationTurnsThePicture)
 {
-    setting("SmartZoomIn", "Generic", 0);
+    setting(kSmartZoomIn, kGeneric, 0);
     auto item = slide(solidImage({300, 200}, kRed));
     item->setRotateDegree(90);
     const QImage canvas = composer(item)->renderImageByResolution({800, 480});
@@ -228,10 +231,10 @@ TEST_F(ComposerTest, DateTextFollowsTheSettings)
     item->setDate(marchSeventh());
     auto c = composer(item);
     EXPECT_EQ(c->composeDateString(), QStringLiteral("07/03/2009 02:05PM")); // both settings absent
-    setting("DateFormat", "PlaybackManager", 2);
-    setting("timeFormat", "PlaybackManager", 1);
+    setting(kDateFormat, kPlaybackManager, 2);
+    setting(kTimeFormat, kPlaybackManager, 1);
     EXPECT_EQ(c->composeDateString(), QStringLiteral("2009/03/07 14:05"));
-    setting("DateFormat", "PlaybackManager", 3);
+    setting(kDateFormat, kPlaybackManager, 3);
     EXPECT_TRUE(c->composeDateString().isNull());
     EXPECT_TRUE(composer(slide())->composeDateString().isNull());
 }
@@ -252,10 +255,10 @@ TEST_F(ComposerTest, TheDateIsDrawnOnlyWhenShownAndKnown)
     const QImage undated = composer(slide())->composedContentForResolution({800, 480});
     EXPECT_EQ(brightPixels(undated, kDateBox), 0);
 
-    setting("DateTimeDisplay", "Generic", false);
+    setting(kDateTimeDisplay, kGeneric, false);
     EXPECT_EQ(composer(dated)->composedContentForResolution({800, 480}), undated);
-    setting("DateTimeDisplay", "Generic", true);
-    setting("DateFormat", "PlaybackManager", 3);
+    setting(kDateTimeDisplay, kGeneric, true);
+    setting(kDateFormat, kPlaybackManager, 3);
     EXPECT_EQ(composer(dated)->composedContentForResolution({800, 480}), undated);
 }
 
@@ -264,7 +267,7 @@ TEST_F(ComposerTest, NoLayoutDrawsTheDateWhenItIsNotShown)
     auto dated = slide(solidImage({640, 480}, kRed));
     dated->setDate(marchSeventh());
     auto undated = slide(solidImage({640, 480}, kRed));
-    setting("DateTimeDisplay", "Generic", false);
+    setting(kDateTimeDisplay, kGeneric, false);
     for (const auto& layout : kLayouts) {
         const QSize size = layout.name[0] == 'h' ? QSize(800, 480) : QSize(480, 800);
         EXPECT_EQ((composer(dated).get()->*layout.layout)(size), (composer(undated).get()->*layout.layout)(size))

@@ -58,6 +58,7 @@ void ScriptedSource::reset(std::shared_ptr<pw::Clock> clock)
     m_answered.clear();
     m_listThrows = false;
     m_albumDelay = 0;
+    m_listDelays.clear();
     m_customLayout = false;
     m_fetchLog.clear();
     m_albumFetches = 0;
@@ -85,6 +86,12 @@ void ScriptedSource::setAlbumDelay(double seconds)
 {
     std::lock_guard lock(m_lock);
     m_albumDelay = seconds;
+}
+
+void ScriptedSource::setContentListDelay(const QString& albumID, double seconds)
+{
+    std::lock_guard lock(m_lock);
+    m_listDelays[albumID] = seconds;
 }
 
 void ScriptedSource::setCustomLayout(bool custom)
@@ -135,6 +142,16 @@ std::vector<GXAlbum::Ptr> ScriptedSource::retrieveAlbums(GXChannelInfo::Ptr, dou
 
 pw::Array ScriptedSource::retrieveContentParameterList(GXChannelInfo::Ptr, GXAlbum::Ptr ofAlbum, double)
 {
+    double delay = 0;
+    std::shared_ptr<pw::Clock> clock;
+    {
+        std::lock_guard lock(m_lock);
+        if (auto it = ofAlbum ? m_listDelays.find(ofAlbum->albumID()) : m_listDelays.end(); it != m_listDelays.end())
+            delay = it->second;
+        clock = m_clock;
+    }
+    if (delay > 0)
+        clock->sleepFor(pw::seconds(delay));
     std::lock_guard lock(m_lock);
     if (m_listThrows)
         throw std::runtime_error("scripted content-list failure");

@@ -41,6 +41,8 @@ public:
     void setContentListThrows(bool throws);
     // Seconds of the source's clock that each album fetch takes.
     void setAlbumDelay(double seconds);
+    // Seconds of the source's clock that the content list of that album takes.
+    void setContentListDelay(const QString& albumID, double seconds);
     void setCustomLayout(bool custom);
 
     // Parameters asked for, in order; album fetches so far.
@@ -67,6 +69,7 @@ private:
     std::map<QString, int> m_answered;
     bool m_listThrows = false;
     double m_albumDelay = 0;
+    std::map<QString, double> m_listDelays;
     bool m_customLayout = false;
     QStringList m_fetchLog;
     int m_albumFetches = 0;

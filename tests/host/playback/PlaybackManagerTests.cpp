@@ -7,6 +7,7 @@
 #include "channels/GXChannel.h"
 #include "channels/GXChannelManager.h"
 #include "config/GXConfigurationManager.h"
+#include "config/GXSettingsKeys.h"
 #include "playback/GXPlaybackManager.h"
 #include "channels/GXPlaylist.h"
 #include "playback/GXTerminalManager.h"
@@ -22,9 +23,11 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
+using namespace GXSettingsKeys;
 using Albums = std::vector<std::pair<QString, int>>;
 
 class PlaybackEngine : public ::testing::Test {
@@ -61,7 +64,7 @@ protected:
     }
 
     // Settings are read at each use, so a test may set them before or after making the engine.
-    void setSetting(const char* key, const pw::Value& value, const char* category = "PlaybackManager")
+    void setSetting(const char* key, const pw::Value& value, const char* category = kPlaybackManager)
     {
         config->setValue(value, QString::fromLatin1(key), QString::fromLatin1(category));
     }
@@ -131,7 +134,7 @@ const QString kNoContent = QStringLiteral("NoContentAvailable");
 
 TEST_F(PlaybackEngine, FillsMissingSettingsWithDefaults)
 {
-    setSetting("SlideShowInterval", 9.0);
+    setSetting(kSlideShowInterval, 9.0);
     auto& e = makeEngine();
     EXPECT_DOUBLE_EQ(e.slideShowTimeInterval(), 9.0);
     EXPECT_EQ(e.repeatMode(), 1);
@@ -139,6 +142,14 @@ TEST_F(PlaybackEngine, FillsMissingSettingsWithDefaults)
     EXPECT_EQ(e.rotateMode(), 1);
     EXPECT_EQ(e.renderMode(), 0);
     EXPECT_EQ(e.state(), GXPlaybackManager::Stopped);
+    // The file's own spelling, which other versions read.
+    const QString category = QStringLiteral("PlaybackManager");
+    EXPECT_EQ(config->getValueForKey(QStringLiteral("SlideShowInterval"), category), pw::Value(9.0));
+    EXPECT_EQ(config->getValueForKey(QStringLiteral("RepeatMode"), category), pw::Value(1));
+    EXPECT_EQ(config->getValueForKey(QStringLiteral("ChannelTimer"), category), pw::Value(0.0));
+    EXPECT_EQ(config->getValueForKey(QStringLiteral("RotateMode"), category), pw::Value(1));
+    e.setRenderMode(2);
+    EXPECT_EQ(config->getValueForKey(QStringLiteral("ComposerMode"), QStringLiteral("ConsolePlayer")), pw::Value(2));
 }
 
 TEST_F(PlaybackEngine, PlaysAnAlbumSlideBySlideToEveryDisplay)
@@ -192,7 +203,7 @@ TEST_F(PlaybackEngine, PlaysAnAlbumSlideBySlideToEveryDisplay)
 
 TEST_F(PlaybackEngine, SlidesFollowTheSlideInterval)
 {
-    setSetting("SlideShowInterval", 7.0);
+    setSetting(kSlideShowInterval, 7.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 3}});
     auto& e = makeEngine();
     e.playContent(allChannels(), alpha, nullptr);
@@ -200,30 +211,6 @@ TEST_F(PlaybackEngine, SlidesFollowTheSlideInterval)
     const double second = now();
     ASSERT_TRUE(advanceUntil(slideCount(3), 60));
     EXPECT_NEAR(now() - second, 7.0, 0.25);
-}
-
-TEST_F(PlaybackEngine, ContentIDsAreShortAndNameEachChannelAndAlbumObject)
-{
-    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 1}});
-    auto& e = makeEngine();
-    auto a1 = GXAlbum::album();
-    auto a2 = GXAlbum::album();
-    const QRegularExpression form(QStringLiteral("^[0-9a-f]+-[0-9a-f]+-[0-9]+$"));
-    const QString id1 = e.contentIDFor(alpha, a1, 12);
-    EXPECT_TRUE(form.match(id1).hasMatch()) << id1.toStdString();
-    EXPECT_LE(id1.size(), 28);
-    EXPECT_EQ(e.contentIDFor(alpha, a1, 12), id1);
-    EXPECT_NE(e.contentIDFor(alpha, a2, 12), id1);
-    EXPECT_TRUE(e.contentIDFor(alpha, nullptr, 0).contains(QStringLiteral("-0-0")));
-
-    // A new object never takes over the number of a dead one, even at the same address.
-    QStringList seen;
-    for (int i = 0; i < 50; ++i) {
-        auto album = GXAlbum::album();
-        seen << e.contentIDFor(alpha, album, 0);
-    }
-    seen.removeDuplicates();
-    EXPECT_EQ(seen.size(), 50);
 }
 
 struct EndOfChannelCase {
@@ -236,9 +223,9 @@ class EndOfChannel : public PlaybackEngine, public ::testing::WithParamInterface
 
 TEST_P(EndOfChannel, RepeatModeDecidesWhatFollowsTheLastAlbum)
 {
-    setSetting("SlideShowInterval", 2.0);
-    setSetting("RepeatMode", GetParam().repeatMode);
-    setSetting("ChannelTimer", GetParam().channelTimer);
+    setSetting(kSlideShowInterval, 2.0);
+    setSetting(kRepeatMode, GetParam().repeatMode);
+    setSetting(kChannelTimer, GetParam().channelTimer);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 1}, {QStringLiteral("A2"), 1}});
     addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}});
     auto& e = makeEngine();
@@ -263,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PlaybackEngine, SlideThatNeverArrivesIsSkippedAfter180SecondsAndLateOneIsShown)
 {
-    setSetting("SlideShowInterval", 1.0);
+    setSetting(kSlideShowInterval, 1.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 3}});
     source(0).setContentScript(slideParameter(QStringLiteral("A1"), 1), {-1, false, 0});
     source(0).setContentScript(slideParameter(QStringLiteral("A1"), 2), {12, false, 0});
@@ -289,7 +276,7 @@ TEST_F(PlaybackEngine, SlideThatNeverArrivesIsSkippedAfter180SecondsAndLateOneIs
 
 TEST_F(PlaybackEngine, FifthSkippedSlideSwitchesToTheNextChannel)
 {
-    setSetting("SlideShowInterval", 1.0);
+    setSetting(kSlideShowInterval, 1.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 6}});
     addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}});
     for (int i = 0; i < 6; ++i)
@@ -326,7 +313,7 @@ TEST_F(PlaybackEngine, EmptyAlbumWarnsAndTheNextAlbumFollowsSixSecondsLater)
 
 TEST_F(PlaybackEngine, StaleWarningTimerDoesNotSkipTheNextChannelsFirstAlbum)
 {
-    setSetting("SlideShowInterval", 30.0);
+    setSetting(kSlideShowInterval, 30.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("E"), 0}});
     addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}, {QStringLiteral("B2"), 1}});
     auto& e = makeEngine();
@@ -340,6 +327,83 @@ TEST_F(PlaybackEngine, StaleWarningTimerDoesNotSkipTheNextChannelsFirstAlbum)
     ASSERT_TRUE(e.currentAlbum());
     EXPECT_EQ(e.currentAlbum()->albumID(), QStringLiteral("B1"));
 }
+
+// What the playing thread waits for while a play from another thread replaces
+// the paused one: the wait's result belongs to the old play and is dropped,
+// even when the old album's slides are in the cache and could show at once.
+struct ReplacedPlayCase {
+    const char* name;
+    bool byLoader;        // Beta starts again (its loader waits), else Beta steps from B2 to B1
+    double albumDelay;    // seconds Beta's album fetch takes from then on
+    bool slowList;        // B1's content list takes 100 s from then on
+    bool staleAlbums;     // Beta's albums are due to be fetched again; a step finds the fetch running
+};
+
+class ReplacedDuringAWait : public PlaybackEngine, public ::testing::WithParamInterface<ReplacedPlayCase> {};
+
+TEST_P(ReplacedDuringAWait, TheOldPlaysResultIsDropped)
+{
+    const ReplacedPlayCase& c = GetParam();
+    setSetting(kSlideShowInterval, 500.0);
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 1}});
+    auto beta = addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}, {QStringLiteral("B2"), 1}});
+    auto& e = makeEngine();
+    e.playContent(allChannels(), beta, nullptr);
+    ASSERT_TRUE(advanceUntil(slideCount(1), 10));
+    e.next(); // B2: now both of Beta's slides are cached
+    ASSERT_TRUE(advanceUntil(slideCount(2), 10));
+    if (c.byLoader) {
+        e.switchToNextChannel();
+        ASSERT_TRUE(advanceUntil(slideCount(3), 10));
+    }
+    e.pause();
+    clock->advance(0.5);
+
+    // The playing thread starts to wait for source B while the show is paused.
+    source(1).setAlbumDelay(c.albumDelay);
+    if (c.slowList)
+        source(1).setContentListDelay(QStringLiteral("B1"), 100.0);
+    if (c.staleAlbums) {
+        clock->advance(35.0);
+        if (!c.byLoader)
+            beta->loadAlbumsAndWaitUntilDone(false);
+    }
+    if (c.byLoader)
+        e.switchToPreviousChannel();
+    else
+        e.next(); // from the channel's last album to its first
+    clock->advance(1.0);
+
+    // Another thread starts Alpha meanwhile; its hand-over waits for the playing thread.
+    std::thread other([&] { e.playContent(allChannels(), alpha, nullptr); });
+    for (int i = 0; i < 5000 && e.currentChannel() != alpha; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(e.currentChannel(), alpha);
+
+    const int alphaSlides = c.byLoader ? 2 : 1;
+    const bool shown = advanceUntil(
+        [&] { return display->slideTitles().count(QStringLiteral("Source A:A1/0")) >= alphaSlides; }, 200, 0.5);
+    other.join();
+    ASSERT_TRUE(shown);
+    clock->advance(20.0);
+    for (const auto& ev : display->events()) {
+        if (ev.kind == RecordingDisplay::Event::Slide) {
+            EXPECT_EQ(ev.slide->channel() == alpha, ev.text.startsWith(QStringLiteral("Source A"))) << qPrintable(ev.text);
+        }
+    }
+    EXPECT_EQ(display->slideTitles().count(QStringLiteral("Source B:B1/0")), 1);
+    EXPECT_EQ(display->slideTitles().count(QStringLiteral("Source A:A1/0")), alphaSlides);
+    EXPECT_EQ(e.currentChannel(), alpha);
+    ASSERT_TRUE(e.currentAlbum());
+    EXPECT_EQ(e.currentAlbum()->albumID(), QStringLiteral("A1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(PlaybackEngine, ReplacedDuringAWait,
+                         ::testing::Values(ReplacedPlayCase{"LoaderAlbumList", true, 100.0, false, true},
+                                           ReplacedPlayCase{"LoaderContentList", true, 0, true, false},
+                                           ReplacedPlayCase{"AlbumStepContentList", false, 0, true, false},
+                                           ReplacedPlayCase{"AlbumStepAlbumList", false, 100.0, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlaybackEngine, PauseCancelsAPendingAlbumStep)
 {
@@ -355,8 +419,8 @@ TEST_F(PlaybackEngine, PauseCancelsAPendingAlbumStep)
 
 TEST_F(PlaybackEngine, RefreshWhilePlayingKeepsThePlayingAlbum)
 {
-    setSetting("SlideShowInterval", 40.0);
-    setSetting("RepeatMode", 2);
+    setSetting(kSlideShowInterval, 40.0);
+    setSetting(kRepeatMode, 2);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("X"), 2}, {QStringLiteral("Y"), 1}});
     addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}});
     auto& e = makeEngine();
@@ -379,8 +443,8 @@ TEST_F(PlaybackEngine, RefreshWhilePlayingKeepsThePlayingAlbum)
 
 TEST_F(PlaybackEngine, AlbumEndingWhileTheAlbumsAreFetchedAgainStaysInTheChannel)
 {
-    setSetting("SlideShowInterval", 40.0);
-    setSetting("RepeatMode", 2);
+    setSetting(kSlideShowInterval, 40.0);
+    setSetting(kRepeatMode, 2);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("X"), 1}, {QStringLiteral("Y"), 1}});
     addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}});
     auto& e = makeEngine();
@@ -414,7 +478,7 @@ TEST_F(PlaybackEngine, StartIndexBeyondTheAlbumGoesOnToTheNextAlbum)
 
 TEST_F(PlaybackEngine, NewIntervalWhilePlayingMovesOnAtOnce)
 {
-    setSetting("SlideShowInterval", 500.0);
+    setSetting(kSlideShowInterval, 500.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 10}});
     auto& e = makeEngine();
     e.playContent(allChannels(), alpha, nullptr);
@@ -431,7 +495,7 @@ TEST_F(PlaybackEngine, NewIntervalWhilePlayingMovesOnAtOnce)
 
 TEST_F(PlaybackEngine, PrefetchesTheNextFiveSlidesOfTheAlbum)
 {
-    setSetting("SlideShowInterval", 100.0);
+    setSetting(kSlideShowInterval, 100.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 8}});
     auto& e = makeEngine();
     e.playContent(allChannels(), alpha, nullptr);
@@ -445,7 +509,7 @@ TEST_F(PlaybackEngine, PrefetchesTheNextFiveSlidesOfTheAlbum)
 
 TEST_F(PlaybackEngine, StepsTellThePositionAndCrossAlbumBoundaries)
 {
-    setSetting("SlideShowInterval", 500.0);
+    setSetting(kSlideShowInterval, 500.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 5}, {QStringLiteral("A2"), 2}});
     auto& e = makeEngine();
     e.playContent(allChannels(), alpha, nullptr);
@@ -474,7 +538,7 @@ TEST_F(PlaybackEngine, StepsTellThePositionAndCrossAlbumBoundaries)
 
 TEST_F(PlaybackEngine, ContentIDRequestsWithinHalfASecondStepOnceFromTheLaterSlide)
 {
-    setSetting("SlideShowInterval", 500.0);
+    setSetting(kSlideShowInterval, 500.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 6}});
     auto& e = makeEngine();
     e.playContent(allChannels(), alpha, nullptr);
@@ -517,9 +581,9 @@ class ChannelTimer : public PlaybackEngine, public ::testing::WithParamInterface
 
 TEST_P(ChannelTimer, LeavesTheChannelMidAlbumOnlyWhenRepeatingAll)
 {
-    setSetting("SlideShowInterval", 5.0);
-    setSetting("ChannelTimer", 30.0);
-    setSetting("RepeatMode", GetParam().repeatMode);
+    setSetting(kSlideShowInterval, 5.0);
+    setSetting(kChannelTimer, 30.0);
+    setSetting(kRepeatMode, GetParam().repeatMode);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 100}});
     addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 100}});
     auto& e = makeEngine();
@@ -537,8 +601,8 @@ INSTANTIATE_TEST_SUITE_P(PlaybackEngine, ChannelTimer,
 
 TEST_F(PlaybackEngine, ChannelEndPastTheChannelTimeGoesOnToTheNextChannel)
 {
-    setSetting("SlideShowInterval", 4.0);
-    setSetting("ChannelTimer", 10.0);
+    setSetting(kSlideShowInterval, 4.0);
+    setSetting(kChannelTimer, 10.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 3}});
     addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}});
     auto& e = makeEngine();
@@ -557,8 +621,8 @@ TEST_F(PlaybackEngine, ChannelEndPastTheChannelTimeGoesOnToTheNextChannel)
 
 TEST_F(PlaybackEngine, StopLeavesTheChannelTimerRunningAndItsSwitchPlays)
 {
-    setSetting("SlideShowInterval", 5.0);
-    setSetting("ChannelTimer", 30.0);
+    setSetting(kSlideShowInterval, 5.0);
+    setSetting(kChannelTimer, 30.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 100}});
     auto beta = addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 100}});
     auto& e = makeEngine();
@@ -574,9 +638,9 @@ TEST_F(PlaybackEngine, StopLeavesTheChannelTimerRunningAndItsSwitchPlays)
 
 TEST_F(PlaybackEngine, ChannelTimerStartsWithRepeatAllWhilePausedAndWithPlayAfterANewLength)
 {
-    setSetting("SlideShowInterval", 5.0);
-    setSetting("RepeatMode", 2);
-    setSetting("ChannelTimer", 30.0);
+    setSetting(kSlideShowInterval, 5.0);
+    setSetting(kRepeatMode, 2);
+    setSetting(kChannelTimer, 30.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 100}});
     auto beta = addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 100}});
     auto& e = makeEngine();
@@ -604,7 +668,7 @@ TEST_F(PlaybackEngine, ChannelTimerStartsWithRepeatAllWhilePausedAndWithPlayAfte
 
 TEST_F(PlaybackEngine, PreviousChannelFromTheFirstPlaysTheLastAfterItsStartMessage)
 {
-    setSetting("SlideShowInterval", 500.0);
+    setSetting(kSlideShowInterval, 500.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 1}});
     auto beta = addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}});
     auto& e = makeEngine();
@@ -620,7 +684,7 @@ TEST_F(PlaybackEngine, PreviousChannelFromTheFirstPlaysTheLastAfterItsStartMessa
 
 TEST_F(PlaybackEngine, PauseHoldsTheShowAndResumeShowsTheNextSlideAfterTwoSeconds)
 {
-    setSetting("SlideShowInterval", 5.0);
+    setSetting(kSlideShowInterval, 5.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 100}});
     auto& e = makeEngine();
     e.playContent(allChannels(), alpha, nullptr);
@@ -670,7 +734,7 @@ TEST_F(PlaybackEngine, StartWithAnEmptyPlaylistStopsSilently)
 
 TEST_F(PlaybackEngine, RefreshReplaysTheChannelAndTellsOnlyOthersRequests)
 {
-    setSetting("SlideShowInterval", 500.0);
+    setSetting(kSlideShowInterval, 500.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 3}});
     auto& e = makeEngine();
     e.playContent(allChannels(), alpha, nullptr);
@@ -692,7 +756,7 @@ TEST_F(PlaybackEngine, RefreshReplaysTheChannelAndTellsOnlyOthersRequests)
 
 TEST_F(PlaybackEngine, ReloadKeepsTheLastThreeSlidesFreeOfDuplicates)
 {
-    setSetting("SlideShowInterval", 500.0);
+    setSetting(kSlideShowInterval, 500.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 3}});
     auto& e = makeEngine();
     e.playContent(allChannels(), alpha, nullptr);
@@ -711,8 +775,8 @@ TEST_F(PlaybackEngine, ReloadKeepsTheLastThreeSlidesFreeOfDuplicates)
 
 TEST_F(PlaybackEngine, LayoutRequestByContentIDChangesTheModeEvenForSourceDrawnSlides)
 {
-    setSetting("SlideShowInterval", 500.0);
-    setSetting("ComposerMode", 3, "ConsolePlayer");
+    setSetting(kSlideShowInterval, 500.0);
+    setSetting(kComposerMode, 3, kConsolePlayer);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 2}});
     source(0).setCustomLayout(true);
     auto& e = makeEngine();
@@ -728,7 +792,7 @@ TEST_F(PlaybackEngine, LayoutRequestByContentIDChangesTheModeEvenForSourceDrawnS
 
 TEST_F(PlaybackEngine, RotationAndLayoutModeChangeTheShownSlide)
 {
-    setSetting("SlideShowInterval", 500.0);
+    setSetting(kSlideShowInterval, 500.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 2}});
     auto& e = makeEngine();
     e.playContent(allChannels(), alpha, nullptr);
@@ -746,7 +810,7 @@ TEST_F(PlaybackEngine, RotationAndLayoutModeChangeTheShownSlide)
     EXPECT_EQ(display->osd(GXTerminal::OPRotateClockwise).size(), 1u);
     EXPECT_EQ(display->lastSlide(), slide); // handed out again, not fetched again
 
-    setSetting("ComposerMode", 3, "ConsolePlayer");
+    setSetting(kComposerMode, 3, kConsolePlayer);
     e.changeMode();
     EXPECT_EQ(e.renderMode(), 0);
     e.setRenderMode(4);
@@ -761,7 +825,7 @@ TEST_F(PlaybackEngine, RotationAndLayoutModeChangeTheShownSlide)
 TEST_F(PlaybackEngine, RepeatAndIntervalSettingsAnnounceOnlyChanges)
 {
     auto& e = makeEngine();
-    setSetting("RepeatMode", 0);
+    setSetting(kRepeatMode, 0);
     e.changeRepeatMode();
     EXPECT_EQ(e.repeatMode(), 1);
     e.repeatAllChannels(); // unchanged: nothing sent

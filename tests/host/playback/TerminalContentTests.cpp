@@ -2,6 +2,7 @@
 // upright picture, made once and shared.
 
 #include "config/GXConfigurationManager.h"
+#include "playback/GXPlaybackSettings.h"
 #include "playback/GXTerminalContent.h"
 #include "gxaddon/GXLog.h"
 #include "platform/Image.h"
@@ -28,7 +29,7 @@ protected:
 
     void setRotateMode(int mode)
     {
-        config->setValue(mode, QStringLiteral("RotateMode"), QStringLiteral("PlaybackManager"));
+        GXPlaybackSettings(*config).setRotateMode(mode, nullptr);
     }
 
     // A 400 × 300 picture and, when given, its EXIF orientation.

@@ -71,7 +71,7 @@ TEST(Host, TwoHostsLiveSideBySideWithoutSharingAnything)
     pw::test::ScopedHome two;
     GXHost first(pw::test::hostOptions(one));
     GXHost second(pw::test::hostOptions(two));
-    first.configuration().setValue(7, QStringLiteral("SmartZoomIn"), QStringLiteral("Generic"));
+    first.configuration().setSmartZoomInMode(7, nullptr);
     EXPECT_EQ(second.configuration().smartZoomInMode(), 2);
     EXPECT_NE(first.gallerySource(), second.gallerySource());
     EXPECT_NE(&first.channels(), &second.channels());
