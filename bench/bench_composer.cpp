@@ -1,12 +1,15 @@
 // Composing slides from a 24-megapixel JPEG in each layout mode: 1,920 × 1,080
 // for a large display, and 800 × 480 for a frame (then encoded as JPEG at 0.9).
 // Each slide starts from a fresh picture, as a new slide does, so the decode is
-// paid every time. The floor is the work no composer can avoid for a frame slide:
-// the JPEG library's scaled decode, the fit and the JPEG encode alone.
+// paid every time. The floors are the work no composer can avoid: for a frame
+// slide the JPEG library's scaled decode, the fit and the JPEG encode alone; for
+// a display slide the decode at the smallest scale that covers the fitted size,
+// the scale to the display and the drawing onto the slide's canvas.
 //
-// Counters: slides_per_s; x_floor (800 × 480 against the floor; the goal for
-// mode 0 is at most 1.5); x_mode0 (modes 1-3 against mode 0 at the same size;
-// the goal is at most 1.3).
+// Counters: slides_per_s; x_floor (against the floor of the same size; the goal
+// at 800 × 480 is at most 1.5 for mode 0, at 1,920 × 1,080 at most 1.3 for
+// modes 0-2); x_mode0 (modes 1-3 against mode 0 at the same size; the goal is
+// at most 1.3).
 
 #include "BenchSupport.h"
 
@@ -22,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -155,9 +159,35 @@ void BM_FloorFrameSlide(benchmark::State& state)
         const QByteArray jpeg = GXImageExtend::JPEGRepresentation(fitted, 0.9);
         benchmark::DoNotOptimize(jpeg.constData());
     }
-    report(state, "floor", Clock::now() - start);
+    report(state, "frame-floor", Clock::now() - start);
 }
 BENCHMARK(BM_FloorFrameSlide)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_FloorDisplaySlide(benchmark::State& state)
+{
+    const QByteArray& bytes = world().photo;
+    // The smart cut keeps a 16:9 band of the 3:2 picture, which the display then shows whole.
+    const int bandHeight = kStored.width() * kDisplay.height() / kDisplay.width();
+    int scale = 1; // the JPEG library decodes at 1/1, 1/2, 1/4 and 1/8
+    while (scale < 8 && kStored.width() / (2 * scale) >= kDisplay.width() && bandHeight / (2 * scale) >= kDisplay.height())
+        scale *= 2;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        const QImage decoded = pw::bench::decodeScaled(bytes, kStored / scale);
+        const int band = bandHeight / scale;
+        // The band as it lies in the decode, without copying it.
+        const QImage piece(decoded.constScanLine((decoded.height() - band) / 2), decoded.width(), band,
+                           decoded.bytesPerLine(), decoded.format());
+        const QImage fitted = piece.scaled(kDisplay, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QImage canvas(kDisplay, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&canvas);
+        painter.drawImage(QPoint(0, 0), fitted);
+        painter.end();
+        benchmark::DoNotOptimize(canvas.constBits());
+    }
+    report(state, "display-floor", Clock::now() - start);
+}
+BENCHMARK(BM_FloorDisplaySlide)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void composeSlides(benchmark::State& state, QSize size, bool encode)
 {
@@ -182,8 +212,7 @@ void composeSlides(benchmark::State& state, QSize size, bool encode)
     const std::string prefix = encode ? "frame-" : "display-";
     const std::string name = prefix + std::to_string(mode);
     report(state, name, Clock::now() - start);
-    if (encode)
-        ratio(state, "x_floor", "floor", name);
+    ratio(state, "x_floor", encode ? "frame-floor" : "display-floor", name);
     if (mode != 0)
         ratio(state, "x_mode0", prefix + "0", name);
 }

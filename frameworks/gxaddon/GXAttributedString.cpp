@@ -218,6 +218,28 @@ void blur(QImage& img, int box)
     }
 }
 
+// The smallest rectangle holding every pixel of the mask that is not transparent.
+QRect inkBounds(const QImage& mask)
+{
+    int top = mask.height(), bottom = -1, left = mask.width(), right = -1;
+    for (int y = 0; y < mask.height(); ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(mask.constScanLine(y));
+        int first = 0;
+        while (first < mask.width() && line[first] == 0)
+            ++first;
+        if (first == mask.width())
+            continue;
+        int last = mask.width() - 1;
+        while (line[last] == 0)
+            --last;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 void drawShadow(QPainter& painter, const std::vector<LaidOut>& layouts, const QRectF& rect, const GXShadow& shadow)
 {
     const int margin = int(std::ceil(shadow.blurRadius * 2));
@@ -239,8 +261,16 @@ void drawShadow(QPainter& painter, const std::vector<LaidOut>& layouts, const QR
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(mask.rect(), shadow.color);
     }
-    blur(mask, int(std::lround(shadow.blurRadius / 2)));
-    painter.drawImage(rect.topLeft() + shadow.offset - QPointF(margin, margin), mask);
+    // The blur spreads ink by less than the margin, so beyond the ink and the
+    // margin the mask stays transparent: only that part is blurred and drawn
+    // (a short text in a wide box is a small part).
+    const QRect ink = inkBounds(mask);
+    if (ink.isEmpty())
+        return;
+    const QRect area = ink.adjusted(-margin, -margin, margin, margin).intersected(mask.rect());
+    QImage part(mask.scanLine(area.y()) + area.x() * 4, area.width(), area.height(), mask.bytesPerLine(), mask.format());
+    blur(part, int(std::lround(shadow.blurRadius / 2)));
+    painter.drawImage(rect.topLeft() + shadow.offset - QPointF(margin, margin) + QPointF(area.topLeft()), mask, QRectF(area));
 }
 
 } // namespace

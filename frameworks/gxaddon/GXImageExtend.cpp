@@ -27,9 +27,15 @@ QImage scaledPiece(const QImage& image, const QRectF& source, QSize target)
     r = r.intersected(whole);
     if (r.isEmpty())
         return {};
-    const QImage piece = r == whole ? image : image.copy(r);
-    if (piece.size() == target)
-        return r == whole ? image.copy() : piece;
+    if (r.size() == target)
+        return image.copy(r);
+    // The piece as it lies in the image, without a copy, where its pixels are
+    // whole bytes of their own (the scale reads it once); else a copy.
+    const bool view = r != whole && image.colorCount() == 0 && image.depth() % 8 == 0;
+    const QImage piece = r == whole ? image
+        : view ? QImage(image.constScanLine(r.y()) + r.x() * (image.depth() / 8), r.width(), r.height(),
+                        image.bytesPerLine(), image.format())
+               : image.copy(r);
     return piece.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 

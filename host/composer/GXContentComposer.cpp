@@ -100,7 +100,7 @@ auto catchAndLog(F&& f) -> decltype(f())
 
 QImage blackCanvas(QSize size)
 {
-    QImage canvas = GXImageExtend::imageWithSize(size);
+    QImage canvas = size.isEmpty() ? QImage() : QImage(size, QImage::Format_ARGB32_Premultiplied);
     if (canvas.isNull()) {
         GXLOG("cannot make a %dx%d slide canvas", size.width(), size.height());
         return {};

@@ -258,6 +258,21 @@ TEST(ImageOperations, FittingCutsTheCentredBandAndKeepsTheReceiverWhenNothingCha
     ASSERT_EQ(fitted.size(), QSize(800, 480));
     for (QPoint p : {QPoint(0, 0), QPoint(799, 0), QPoint(400, 240), QPoint(0, 479), QPoint(799, 479)})
         EXPECT_TRUE(near(fitted.pixel(p), qRgb(255, 0, 0))) << p.x() << "," << p.y();
+    // The same from a palette picture, whose pixels are indexes; and a cut at the
+    // sides, where a portrait reference keeps columns 120-1079 of 1200 × 1600.
+    QImage tall(1200, 1600, QImage::Format_RGB32);
+    tall.fill(qRgb(0, 0, 255));
+    QPainter(&tall).fillRect(120, 0, 960, 1600, qRgb(255, 0, 0));
+    const QImage cuts[] = {
+        GXImageExtend::adjustImageSizeByReferenceSize(stored.convertToFormat(QImage::Format_Indexed8), {800, 480}, true, true),
+        GXImageExtend::adjustImageSizeByReferenceSize(tall, {480, 800}, true, true),
+    };
+    for (const QImage& cut : cuts) {
+        ASSERT_FALSE(cut.isNull());
+        const QPoint last(cut.width() - 1, cut.height() - 1);
+        for (QPoint p : {QPoint(0, 0), QPoint(last.x(), 0), QPoint(0, last.y()), last})
+            EXPECT_TRUE(near(cut.pixel(p), qRgb(255, 0, 0))) << cut.width() << ": " << p.x() << "," << p.y();
+    }
 
     const QImage same = fourColourImage(800, 480);
     EXPECT_EQ(GXImageExtend::adjustImageSizeByReferenceSize(same, {800, 480}, true, true).cacheKey(), same.cacheKey());
