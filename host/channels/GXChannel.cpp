@@ -27,7 +27,8 @@ GXChannel::Ptr GXChannel::channel(const GXHostServices& services)
     return channelWithChannelInfo(nullptr, services);
 }
 
-GXChannel::Ptr GXChannel::channelFromDictionary(const pw::Value& dictionary, const GXHostServices& services)
+GXChannel::Ptr GXChannel::channelFromDictionary(const pw::Value& dictionary, const GXHostServices& services,
+                                                bool startAlbumLoading)
 {
     // Exported channel lists come from outside: only a dictionary under
     // "channelInfo" is taken; anything else yields no channel.
@@ -39,7 +40,8 @@ GXChannel::Ptr GXChannel::channelFromDictionary(const pw::Value& dictionary, con
         return nullptr;
     info->setUuid(stringWithNewUUID());
     Ptr channel = channelWithChannelInfo(std::move(info), services);
-    channel->loadAlbumsAndWaitUntilDone(false);
+    if (startAlbumLoading)
+        channel->loadAlbumsAndWaitUntilDone(false);
     return channel;
 }
 

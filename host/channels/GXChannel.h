@@ -51,9 +51,10 @@ public:
     static Ptr channelWithChannelInfo(GXChannelInfo::Ptr info, const GXHostServices& services);
     static Ptr channel(const GXHostServices& services);
     // Import of one exported channel: {"channelInfo": {...}}. The channel gets
-    // a new UUID and starts an album refresh without waiting. nullptr when the
-    // dictionary holds no usable channel info.
-    static Ptr channelFromDictionary(const pw::Value& dictionary, const GXHostServices& services);
+    // a new UUID and, with startAlbumLoading, starts an album refresh without
+    // waiting. nullptr when the dictionary holds no usable channel info.
+    static Ptr channelFromDictionary(const pw::Value& dictionary, const GXHostServices& services,
+                                     bool startAlbumLoading = true);
 
     // Use channelWithChannelInfo(): the album fetch needs a shared pointer.
     // Without services the channel finds no source and posts nothing.

@@ -10,8 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -48,6 +51,58 @@ void keepGroupsBeside(const QString& channelAside, const QString& channelPath, c
         GXLOG("playlist file %@ kept as %@", playlistPath, copy);
 }
 
+// Each channel once in playlist 0: a channel the file names again (the same
+// record referred to twice, or another record with its UUID) is dropped.
+GXChannelManager::Channels distinctChannels(const GXChannelManager::Channels& decoded, const QString& path)
+{
+    GXChannelManager::Channels kept;
+    kept.reserve(decoded.size());
+    std::unordered_set<const GXChannel*> objects;
+    QSet<QString> uuids;
+    size_t dropped = 0;
+    for (const GXChannel::Ptr& channel : decoded) {
+        const QString uuid = channel->uuid();
+        if (!objects.insert(channel.get()).second || (!uuid.isEmpty() && uuids.contains(uuid))) {
+            ++dropped;
+            continue;
+        }
+        uuids.insert(uuid);
+        kept.push_back(channel);
+    }
+    if (dropped)
+        GXLOG("channel file %@ names %d channels more than once; the repeats are dropped", path, int(dropped));
+    return kept;
+}
+
+// Group titles made unique: the title itself, else the title followed by " (n)"
+// with the smallest n from 2 on that no playlist has. The n reached for each
+// title is kept, which holds while titles are only added (one import).
+class UniqueTitles {
+public:
+    explicit UniqueTitles(const GXChannelManager::Playlists& playlists)
+    {
+        for (const GXPlaylist::Ptr& playlist : playlists)
+            m_taken.insert(playlist->title());
+    }
+
+    QString make(const QString& base)
+    {
+        int& n = m_reached[base];
+        QString candidate;
+        for (n = std::max(n, 1);; ++n) {
+            candidate = n == 1 ? base : base + QStringLiteral(" (%1)").arg(n);
+            if (!m_taken.contains(candidate))
+                break;
+        }
+        m_taken.insert(candidate);
+        return candidate;
+    }
+
+private:
+    QSet<QString> m_taken;
+    QHash<QString, int> m_reached;
+};
+
 } // namespace
 
 GXChannelManager& GXChannelManager::defaultManager()
@@ -58,6 +113,7 @@ GXChannelManager& GXChannelManager::defaultManager()
 GXChannelManager::GXChannelManager(const GXHostServices& services, QString dataFolder, bool load)
     : m_services(services)
     , m_dataFolder(std::move(dataFolder))
+    , m_albumRefreshes(services.clock)
 {
     if (load)
         loadPlaylistDataFromDisk();
@@ -258,18 +314,8 @@ GXPlaylist::Ptr GXChannelManager::addPlaylist(GXPlaylist::Ptr playlist, bool che
         return nullptr;
     {
         std::lock_guard lock(m_lock);
-        if (checkName) {
-            const QString base = playlist->title();
-            QString candidate = base;
-            for (int n = 1;; ++n) {
-                candidate = n == 1 ? base : base + QStringLiteral(" (%1)").arg(n);
-                const bool taken = std::any_of(m_playlists.begin(), m_playlists.end(),
-                                               [&](const GXPlaylist::Ptr& p) { return p->title() == candidate; });
-                if (!taken)
-                    break;
-            }
-            playlist->setTitle(candidate);
-        }
+        if (checkName)
+            playlist->setTitle(UniqueTitles(m_playlists).make(playlist->title()));
         m_playlists.push_back(playlist);
     }
     updatePlaylistsAndSaveToDisk(true);
@@ -365,7 +411,7 @@ void GXChannelManager::loadFiles()
         QString error;
         std::optional<Channels> channels = readable ? unarchiveChannels(*bytes, &error) : std::nullopt;
         if (channels) {
-            all->addChannels(*channels);
+            all->addChannels(distinctChannels(*channels, channelPath));
         } else {
             // Keep the damaged file rather than let the next save overwrite it.
             const QString aside = pw::moveAside(channelPath);
@@ -438,14 +484,51 @@ QByteArray GXChannelManager::archivePlaylists(const Playlists& playlists)
 std::optional<GXChannelManager::Playlists> GXChannelManager::unarchivePlaylists(const QByteArray& bytes,
                                                                                 QString* error) const
 {
-    std::optional<Playlists> playlists = pw::KeyedUnarchiver::unarchiveArray<GXPlaylist>(bytes, error);
-    if (!playlists)
+    std::optional<Playlists> decoded = pw::KeyedUnarchiver::unarchiveArray<GXPlaylist>(bytes, error);
+    if (!decoded)
         return std::nullopt;
-    // Unknown UUIDs are dropped and a repeated one is added once.
-    for (const GXPlaylist::Ptr& playlist : *playlists) {
-        playlist->setServices(m_services);
-        playlist->addChannelsByChannelUUIDs(playlist->decodedChannelUUIDs(), *this);
+    // Playlist 0's channels by UUID (the first of each), so that every group
+    // resolves its channels in one pass.
+    QHash<QString, GXChannel::Ptr> byUUID;
+    if (const GXPlaylist::Ptr all = firstPlaylist()) {
+        for (const GXChannel::Ptr& channel : all->channels()) {
+            const QString uuid = channel->uuid();
+            if (!byUUID.contains(uuid))
+                byUUID.insert(uuid, channel);
+        }
     }
+    Playlists playlists;
+    std::unordered_set<const GXPlaylist*> seenGroups;
+    size_t repeatedGroups = 0;
+    for (const GXPlaylist::Ptr& playlist : *decoded) {
+        if (!seenGroups.insert(playlist.get()).second) {
+            ++repeatedGroups;
+            continue;
+        }
+        playlist->setServices(m_services);
+        Channels members;
+        std::unordered_set<const GXChannel*> seen;
+        size_t unknown = 0;
+        size_t repeated = 0;
+        for (const QString& uuid : playlist->decodedChannelUUIDs()) {
+            const auto found = byUUID.constFind(uuid);
+            if (found == byUUID.constEnd())
+                ++unknown;
+            else if (!seen.insert(found->get()).second)
+                ++repeated;
+            else
+                members.push_back(*found);
+        }
+        if (unknown || repeated)
+            GXLOG("group %@: %d unknown and %d repeated channels dropped", playlist->title(), int(unknown), int(repeated));
+        const size_t count = members.size();
+        playlist->setChannels(std::move(members));
+        for (size_t i = 0; i < count; ++i) // one notice per channel added, as addChannel posts
+            postPlaylistUpdated(playlist);
+        playlists.push_back(playlist);
+    }
+    if (repeatedGroups)
+        GXLOG("playlist file names %d groups more than once; the repeats are dropped", int(repeatedGroups));
     return playlists;
 }
 
@@ -533,7 +616,8 @@ std::optional<GXChannelManager::ChannelList> GXChannelManager::readChannelList(c
 
     if (const pw::Array* channels = dictionary.arrayForKey(QStringLiteral("channels"))) {
         for (const pw::Value& record : *channels) {
-            GXChannel::Ptr channel = record.dictionary() ? GXChannel::channelFromDictionary(record, m_services) : nullptr;
+            GXChannel::Ptr channel =
+                record.dictionary() ? GXChannel::channelFromDictionary(record, m_services, false) : nullptr;
             if (!channel) {
                 GXLOG("skipping a channel record that does not fit: %@", record);
                 continue;
@@ -568,27 +652,63 @@ std::optional<GXChannelManager::ChannelList> GXChannelManager::readChannelList(c
 
 void GXChannelManager::importChannelList(const ChannelList& list, bool replaceAll)
 {
-    if (replaceAll)
-        removeAll();
-    std::vector<std::pair<QString, GXChannel::Ptr>> added;
-    for (const auto& [fileUUID, channel] : list.channels) {
-        // A list from an older version may carry clear secrets; keep none on disk.
-        if (channel)
-            channel->secureChannelSettings();
-        if (addChannel(channel))
-            added.emplace_back(fileUUID, channel);
-    }
-    for (const ChannelList::Group& group : list.groups) {
-        GXPlaylist::Ptr playlist = GXPlaylist::playlist(m_services);
-        if (!group.title.isNull())
-            playlist->setTitle(group.title);
-        for (const QString& uuid : group.channelUUIDs) {
-            if (uuid.isEmpty())
-                continue;
-            for (const auto& [fileUUID, channel] : added)
-                if (fileUUID == uuid)
-                    playlist->addChannel(channel);
+    // A list from an older version may carry clear secrets; keep none on disk.
+    for (const auto& entry : list.channels)
+        if (entry.second)
+            entry.second->secureChannelSettings();
+
+    Channels added;
+    std::vector<std::pair<GXPlaylist::Ptr, size_t>> groups; // and the number of channels each got
+    GXPlaylist::Ptr all;
+    {
+        std::lock_guard lock(m_lock);
+        if (replaceAll) {
+            m_playlists.resize(1);
+            m_playlists.front()->removeAllChannels();
         }
-        addPlaylist(playlist);
+        all = m_playlists.front();
+        QSet<QString> known;
+        for (const GXChannel::Ptr& channel : all->channels())
+            known.insert(channel->uuid());
+        // The channels by the UUID the file gave them; a file may give two the same.
+        QHash<QString, Channels> byFileUUID;
+        for (const auto& [fileUUID, channel] : list.channels) {
+            const QString uuid = channel ? channel->uuid() : QString();
+            if (uuid.isEmpty() || known.contains(uuid))
+                continue;
+            known.insert(uuid);
+            added.push_back(channel);
+            byFileUUID[fileUUID].push_back(channel);
+        }
+        all->addChannels(added);
+
+        UniqueTitles titles(m_playlists);
+        for (const ChannelList::Group& group : list.groups) {
+            GXPlaylist::Ptr playlist = GXPlaylist::playlist(m_services);
+            if (!group.title.isNull())
+                playlist->setTitle(group.title);
+            playlist->setTitle(titles.make(playlist->title()));
+            Channels members;
+            std::unordered_set<const GXChannel*> seen;
+            for (const QString& uuid : group.channelUUIDs) {
+                if (uuid.isEmpty())
+                    continue;
+                for (const GXChannel::Ptr& channel : byFileUUID.value(uuid))
+                    if (seen.insert(channel.get()).second)
+                        members.push_back(channel);
+            }
+            groups.emplace_back(playlist, members.size());
+            playlist->setChannels(std::move(members));
+            m_playlists.push_back(playlist);
+        }
     }
+    // The notices addChannel and a group's addChannel post, then one
+    // announcement and one save for the whole list.
+    for (size_t i = 0; i < added.size(); ++i)
+        postPlaylistUpdated(all);
+    for (const auto& [group, count] : groups)
+        for (size_t i = 0; i < count; ++i)
+            postPlaylistUpdated(group);
+    updatePlaylistsAndSaveToDisk(true);
+    m_albumRefreshes.refresh(added);
 }

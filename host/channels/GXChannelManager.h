@@ -13,6 +13,7 @@
 // playlist, channel; no notification is posted while one is held, so observers
 // may call back in.
 
+#include "channels/GXAlbumRefreshQueue.h"
 #include "channels/GXChannel.h"
 #include "channels/GXPlaylist.h"
 #include "services/GXHostServices.h"
@@ -91,9 +92,11 @@ public:
     bool savePlaylistDataToDisk();
     // Rebuilds every playlist from the two files. A file that cannot be decoded
     // is moved aside (and logged) before it could be overwritten; with the
-    // channel file, a copy of the playlist file is kept beside it. Clear user
-    // secrets of older channels are then moved into the credential store by
-    // their sources, and the channel file is saved when any moved.
+    // channel file, a copy of the playlist file is kept beside it. A channel
+    // stands once in playlist 0 (by object and by UUID) and once in a group, a
+    // group once in the list; repeats the files hold are dropped and logged.
+    // Clear user secrets of older channels are then moved into the credential
+    // store by their sources, and the channel file is saved when any moved.
     void loadPlaylistDataFromDisk();
     QString pathForChannelDataFile() const;
     QString pathForPlaylistDataFile() const;
@@ -119,11 +122,15 @@ public:
         std::vector<Group> groups;
     };
     // Nothing when the root is not a dictionary or "type" is not 0, 1 or 2.
-    // The rebuilt channels get this manager's services.
+    // The rebuilt channels get this manager's services; their albums are not
+    // fetched yet.
     std::optional<ChannelList> readChannelList(const pw::Value& dictionary) const;
-    // Adds the channels (addChannel) and rebuilds each group as a new playlist
-    // of the rebuilt channels (addPlaylist, unique titles); with replaceAll,
-    // removeAll first.
+    // Adds the channels as addChannel does (one without a UUID, or with one
+    // playlist 0 holds, is left out) and rebuilds each group as a new playlist
+    // of the added channels it names, with a unique title as addPlaylist gives;
+    // with replaceAll, everything there was goes first. Announces and saves
+    // once, at the end; the added channels' albums are then fetched through the
+    // manager's refresh queue, a few at a time.
     void importChannelList(const ChannelList& list, bool replaceAll);
 
     // The file formats: an archived array of GXChannel / GXPlaylist.
@@ -131,7 +138,9 @@ public:
     // Decoded channels and playlists get this manager's services.
     std::optional<Channels> unarchiveChannels(const QByteArray& bytes, QString* error = nullptr) const;
     static QByteArray archivePlaylists(const Playlists& playlists);
-    // The playlists' channels are resolved against this manager's playlist 0.
+    // The playlists' channels are resolved against this manager's playlist 0;
+    // a group the archive names again, and a channel a group names again, are
+    // dropped (logged), as are UUIDs that playlist 0 does not hold.
     std::optional<Playlists> unarchivePlaylists(const QByteArray& bytes, QString* error = nullptr) const;
 
     const GXHostServices& services() const { return m_services; }
@@ -148,4 +157,5 @@ private:
     mutable std::recursive_mutex m_lock;
     Playlists m_playlists;
     GXAtomicField<GXPlaylist::Ptr> m_currentPlaylist;
+    GXAlbumRefreshQueue m_albumRefreshes;
 };

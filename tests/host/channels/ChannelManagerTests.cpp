@@ -419,6 +419,55 @@ TEST_F(ChannelManager, AGroupKeepsEachKnownChannelOnceAndDropsUnknownOnes)
     EXPECT_EQ(manager.findPlaylistByPlaylistUUID(QStringLiteral("G-1")), mixed);
 }
 
+// The files are keyed archives, in which one record may be referred to many
+// times: a channel stands once in playlist 0 and in each group, and a group
+// once in the list. The smallest files that showed repeats loading and saving.
+TEST_F(ChannelManager, RepeatsInTheFilesLoadOnceAndAreLogged)
+{
+    GXChannel::Ptr a = GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("A")), fakeServices());
+    GXChannel::Ptr b = GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("B")), fakeServices());
+    for (const auto& channel : {a, b})
+        channel->channelInfo()->setUuid(QStringLiteral("0000000%1-0000-0000-0000-000000000000").arg(channel->title()));
+    GXChannel::Ptr twinOfA = GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("A again")), fakeServices());
+    twinOfA->channelInfo()->setUuid(a->uuid());
+    auto group = std::make_shared<GXPlaylist>();
+    group->setTitle(QStringLiteral("G"));
+    group->setUuid(QStringLiteral("G-1"));
+    group->addChannel(a);
+    group->addChannel(b);
+
+    const struct {
+        const char* what;
+        QByteArray channels;
+        QByteArray playlists;
+        QStringList titles;     // of playlist 0, in order
+        size_t groups;
+    } cases[] = {
+        {"one channel record three times", GXChannelManager::archiveChannels({a, a, a}), {}, {QStringLiteral("A")}, 0},
+        {"two records with one UUID", GXChannelManager::archiveChannels({a, b, twinOfA}), {},
+         {QStringLiteral("A"), QStringLiteral("B")}, 0},
+        {"one group record three times", GXChannelManager::archiveChannels({a, b}),
+         GXChannelManager::archivePlaylists({group, group, group}), {QStringLiteral("A"), QStringLiteral("B")}, 1},
+    };
+    for (const auto& c : cases) {
+        ScopedHome scoped;
+        ASSERT_TRUE(writeFile(scoped.dataFolder() + QStringLiteral("/channels.data"), c.channels));
+        if (!c.playlists.isEmpty())
+            ASSERT_TRUE(writeFile(scoped.dataFolder() + QStringLiteral("/playlist.data"), c.playlists));
+        for (int round = 0; round < 2; ++round) { // as loaded, then as saved and loaded again
+            LogCapture log;
+            GXChannelManager manager(fakeServices(), scoped.dataFolder());
+            EXPECT_EQ(titlesOf(manager.firstPlaylist()->channels()), c.titles) << c.what;
+            const auto groups = manager.normalPlaylists();
+            ASSERT_EQ(groups.size(), c.groups) << c.what;
+            for (const auto& g : groups)
+                EXPECT_EQ(titlesOf(g->channels()), (QStringList{QStringLiteral("A"), QStringLiteral("B")})) << c.what;
+            EXPECT_EQ(log.contains(QStringLiteral("more than once")), round == 0) << c.what;
+            ASSERT_TRUE(manager.savePlaylistDataToDisk());
+        }
+    }
+}
+
 TEST_F(ChannelManager, WithoutTheChannelFileEveryGroupIsEmpty)
 {
     {
@@ -725,6 +774,80 @@ TEST_F(ChannelManager, AnExportedChannelListImportsWithNewUUIDsAndRebuiltGroups)
     EXPECT_EQ(target.normalPlaylists()[0]->title(), QStringLiteral("One"));
     for (const auto& channel : target.firstPlaylist()->channels())
         channel->loadAlbumsAndWaitUntilDone(true);
+}
+
+TEST_F(ChannelManager, AnImportAnnouncesAndSavesOnceAtItsEnd)
+{
+    pw::Array channels;
+    for (int i = 0; i < 6; ++i) {
+        GXChannelInfo::Ptr info = fakeChannelInfo(QStringLiteral("C%1").arg(i));
+        info->setUuid(QStringLiteral("FILE-%1").arg(i));
+        channels.push_back(GXChannel::channelWithChannelInfo(info, fakeServices())->exportDictionary());
+    }
+    auto groupRecord = [](const char* title, QStringList uuids) {
+        pw::Array list;
+        for (const QString& uuid : uuids)
+            list.push_back(uuid);
+        return pw::Value(pw::Dictionary{{"title", title}, {"channels", std::move(list)}});
+    };
+    const pw::Value file(pw::Dictionary{
+        {"type", 0},
+        {"channels", channels},
+        {"groups", pw::Array{groupRecord("Trips", {QStringLiteral("FILE-4"), QStringLiteral("FILE-1")}),
+                             groupRecord("Trips", {QStringLiteral("FILE-2"), QStringLiteral("FILE-2")}),
+                             groupRecord("Trips", {})}},
+    });
+    GXChannelManager manager(fakeServices(), home.dataFolder());
+    addGroup(manager, QStringLiteral("Trips"), {addNew(manager, QStringLiteral("Kept"))});
+    const auto list = manager.readChannelList(file);
+    ASSERT_TRUE(list);
+    for (bool replaceAll : {false, true}) {
+        NoticeLog notices(&manager);
+        manager.importChannelList(*list, replaceAll);
+        EXPECT_EQ(notices.taken(), (QStringList{QStringLiteral("PlaylistModified"), QStringLiteral("ChannelModified")}));
+
+        GXChannelManager again(fakeServices(), home.dataFolder());
+        const auto all = again.firstPlaylist()->channels();
+        const QStringList titles{QStringLiteral("C0"), QStringLiteral("C1"), QStringLiteral("C2"), QStringLiteral("C3"),
+                                 QStringLiteral("C4"), QStringLiteral("C5")};
+        EXPECT_EQ(titlesOf(all), replaceAll ? titles : QStringList{QStringLiteral("Kept")} + titles);
+        QStringList groupTitles;
+        for (const auto& group : again.normalPlaylists())
+            groupTitles << group->title() + u':' + titlesOf(group->channels()).join(u',');
+        const QStringList imported{QStringLiteral("Trips (2):C4,C1"), QStringLiteral("Trips (3):C2"),
+                                   QStringLiteral("Trips (4):")};
+        if (replaceAll)
+            EXPECT_EQ(groupTitles, (QStringList{QStringLiteral("Trips:C4,C1"), QStringLiteral("Trips (2):C2"),
+                                                QStringLiteral("Trips (3):")}));
+        else
+            EXPECT_EQ(groupTitles, QStringList{QStringLiteral("Trips:Kept")} + imported);
+        for (const auto& channel : manager.firstPlaylist()->channels())
+            channel->loadAlbumsAndWaitUntilDone(true); // join the refreshes the import started
+    }
+}
+
+TEST_F(ChannelManager, ImportedChannelsFetchTheirAlbumsAFewAtATime)
+{
+    pw::Array channels;
+    for (int i = 0; i < 10; ++i)
+        channels.push_back(
+            GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("C%1").arg(i)), fakeServices())->exportDictionary());
+    GXChannelManager manager(fakeServices(), home.dataFolder());
+    const auto list = manager.readChannelList(pw::Dictionary{{"type", 1}, {"channels", channels}});
+    ASSERT_TRUE(list);
+    EXPECT_EQ(FakeSource::shared()->albumCalls(), 0); // reading the list fetches nothing
+
+    FakeSource::shared()->closeGate();
+    manager.importChannelList(*list, false);
+    ASSERT_TRUE(FakeSource::shared()->waitForCalls(GXAlbumRefreshQueue::kAtOnce));
+    // The fetches under way hold the source; no other one starts meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(FakeSource::shared()->albumCalls(), GXAlbumRefreshQueue::kAtOnce);
+    FakeSource::shared()->openGate();
+    EXPECT_TRUE(FakeSource::shared()->waitForCalls(10));
+    for (const auto& channel : manager.firstPlaylist()->channels())
+        channel->loadAlbumsAndWaitUntilDone(true);
+    EXPECT_EQ(FakeSource::shared()->albumCalls(), 10);
 }
 
 TEST_F(ChannelManager, AChannelListIsTypeCheckedAndWhatDoesNotFitIsSkipped)
