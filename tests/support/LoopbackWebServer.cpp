@@ -139,6 +139,9 @@ bool LoopbackWebServer::start()
     d->port = port;
     // The socket listens already; connections wait in its queue until the loop runs.
     d->thread = std::thread([state = d.get()] { state->server.listen_after_bind(); });
+    // stop() only reaches a loop that runs; wait until it does.
+    for (int i = 0; i < 5000 && !d->server.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
