@@ -1,9 +1,8 @@
 #include "PTLinkPanel.h"
 
-#include "gxaddon/GXLog.h"
+#include "PTDesktopOpener.h"
 
 #include <QAbstractButton>
-#include <QDesktopServices>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -20,8 +19,8 @@ void PTLinkPanel::setLink(QAbstractButton* button, const QUrl& url)
     if (!button)
         return;
     connect(button, &QAbstractButton::clicked, this, [this] {
-        if (m_url.isValid() && !QDesktopServices::openUrl(m_url))
-            GXLOG("The web page %@ cannot be opened", m_url);
+        if (m_url.isValid())
+            PTDesktopOpener::openURL(m_url);
     });
 }
 

@@ -33,6 +33,8 @@ PTPictroveBase::PTPictroveBase(const QString& bundlePath) : _bundle(pw::Bundle::
         GXLOG("The plug-in folder %@ cannot be read; its texts show as keys", bundlePath);
 }
 
+PTPictroveBase::PTPictroveBase(pw::Bundle::Ptr bundle) : _bundle(std::move(bundle)) {}
+
 PTPictroveBase::~PTPictroveBase() = default;
 
 QString PTPictroveBase::localizedString(const QString& key) const

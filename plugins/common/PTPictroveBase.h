@@ -27,6 +27,9 @@
 class PTPictroveBase : public GXPictrove {
 public:
     explicit PTPictroveBase(const QString& bundlePath);
+    // For the short-lived instances a plug-in makes for single retrievals:
+    // they share the bundle of the host's instance.
+    explicit PTPictroveBase(pw::Bundle::Ptr bundle);
     ~PTPictroveBase() override;
 
     QString pictroveName() const override;        // "ModuleName" of the plug-in's string table
@@ -52,6 +55,7 @@ public:
 
     QString localizedString(const QString& key) const;
     const pw::Bundle* bundle() const { return _bundle.get(); }
+    pw::Bundle::Ptr sharedBundle() const { return _bundle; }
     // The store the plug-in's secrets live in (the process's default unless set).
     std::shared_ptr<pw::CredentialStore> credentialStore() const;
     void setCredentialStore(std::shared_ptr<pw::CredentialStore> store);
