@@ -1,0 +1,137 @@
+#pragma once
+// The world of the flickr-source tests: the fake service with two accounts,
+// their photo sets and photos, interesting and tagged photos; an in-memory
+// credential store; and the plug-in's principal class pointed at the fake.
+
+#include "../TestPrinting.h"
+
+#include "PTFlickr.h"
+#include "PTPictroveUUIDs.h"
+#include "PTSecretSettings.h"
+#include "PTSettingsArchive.h"
+
+#include "gxaddon/GXLog.h"
+#include "pictrove/GXChannelInfo.h"
+#include "doubles/MemoryCredentialStore.h"
+#include "platform/UUID.h"
+#include "support/ChannelsTestSupport.h"
+#include "support/TestSupport.h"
+#include "support/fakes/FakeFlickrService.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+
+
+namespace flickrtest {
+
+using pw::test::FakeFlickrService;
+
+inline const QString kAlice = QStringLiteral("11111111@N01");
+inline const QString kBob = QStringLiteral("22222222@N02");
+inline const QString kService = QString::fromLatin1(pt::kFlickrPictroveUUID);
+
+// The build's output tree, found from the test executable ("<build>/tests/bin").
+inline QString bundlePath()
+{
+    QString out = pw::test::buildOutputDir();
+    if (out.isEmpty())
+        out = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../../out");
+    return out + "/lib/pellwick/PlugIns/flickr-source.gxds";
+}
+
+inline QByteArray jpeg(QColor colour, QSize size = QSize(8, 6))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+// alice: set "Holidays" (p1, p2 private, p3), set "Cats" (p4), loose p5 and
+// p6 (private). bob: set "Trains" (p7, p8), loose p9. Interesting: p1, p7,
+// p9. Tag "sunset": 1300 photos s1..s1300 (no pictures); tag "café & tea": p3.
+inline void populate(FakeFlickrService& service)
+{
+    auto photo = [&](const QString& id, const QString& title, bool isPublic, QColor colour) {
+        FakeFlickrService::Photo p;
+        p.id = id;
+        p.title = title;
+        p.description = title + " described";
+        p.taken = QStringLiteral("2008-05-12 13:45:10");
+        p.isPublic = isPublic;
+        p.picture = jpeg(colour);
+        service.addPhoto(p);
+    };
+    photo("p1", "Beach", true, Qt::red);
+    photo("p2", "Hotel room", false, Qt::green);
+    photo("p3", "Café", true, Qt::blue);
+    photo("p4", "Tabby", true, Qt::yellow);
+    photo("p5", "Loose public", true, Qt::cyan);
+    photo("p6", "Loose private", false, Qt::magenta);
+    photo("p7", "Steam", true, Qt::gray);
+    photo("p8", "Diesel", true, Qt::darkRed);
+    photo("p9", "Station", true, Qt::darkGreen);
+    service.addAccount({kAlice,
+                        "alice",
+                        {{"721001", "Holidays", {"p1", "p2", "p3"}}, {"721002", "Cats", {"p4"}}},
+                        {"p1", "p2", "p3", "p4", "p5", "p6"}});
+    service.addAccount({kBob, "bob & co", {{"722001", "Trains", {"p7", "p8"}}}, {"p7", "p8", "p9"}});
+    service.setInteresting({"p1", "p7", "p9"});
+    std::vector<QString> sunset;
+    for (int i = 1; i <= 1300; ++i) {
+        FakeFlickrService::Photo p;
+        p.id = QStringLiteral("s%1").arg(i);
+        p.title = QStringLiteral("Sunset %1").arg(i);
+        service.addPhoto(p);
+        sunset.push_back(p.id);
+    }
+    service.setTagged("sunset", sunset);
+    service.setTagged(QStringLiteral("café & tea"), {"p3"});
+}
+
+inline GXChannelInfo::Ptr channel(const pw::Dictionary& settings,
+                                  const QString& uuid = QStringLiteral("F11C0000-0000-0000-0000-000000000001"))
+{
+    GXChannelInfo::Ptr info = GXChannelInfo::channelInfo();
+    info->setUuid(uuid);
+    info->setTitle(QStringLiteral("Flickr channel"));
+    info->setUserInfo(PTSettingsArchive::archive(settings));
+    return info;
+}
+
+inline std::optional<pw::Dictionary> settingsOf(const GXChannelInfo::Ptr& info)
+{
+    return PTSettingsArchive::unarchive(info->userInfo());
+}
+
+// The fake, a store and the host's instance of the plug-in on them.
+class FlickrWorld {
+public:
+    FlickrWorld() : flickr(bundlePath())
+    {
+        populate(service);
+        flickr.setServiceSettings(PTServiceSettings(service.serviceSettings()));
+        flickr.setCredentialStore(store);
+    }
+
+    // A token of the account in the store, under a new reference.
+    QString storedTokenReference(const QString& nsid)
+    {
+        const QString reference = pw::newUUIDString();
+        store->storeSecret(kService, reference, service.tokenFor(nsid));
+        return reference;
+    }
+
+    FakeFlickrService service;
+    std::shared_ptr<pw::MemoryCredentialStore> store = std::make_shared<pw::MemoryCredentialStore>();
+    PTFlickr flickr;
+};
+
+using LogCapture = channelstest::LogCapture;
+
+} // namespace flickrtest
