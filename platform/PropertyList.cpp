@@ -1,10 +1,18 @@
-// Property-list reading and writing over libplist. The bytes come from files and
-// peers, so they are checked before libplist walks them: libplist recurses per
-// nesting level and, in binary lists, expands every shared reference afresh, so
-// deep nesting or a reference "bomb" would exhaust the stack or the memory.
+// Property-list reading and writing. The bytes come from files and peers, so
+// both readers are our own and take time and memory in proportion to the input:
+// the binary reader checks the object graph (references inside the file, no
+// cycle, bounded nesting, and a bound on what shared references expand to) as it
+// builds, sharing each object's value among its references; the XML reader runs
+// on libxml2's SAX parser with no network, no DTD and no entities of the
+// document's own. libplist writes. What the writers cannot keep whole (a string
+// with a NUL character or a broken surrogate pair, a date outside their range)
+// is refused on writing, never cut, and refused on reading, so that a value read
+// can always be written back.
 
 #include "platform/Value.h"
 
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <plist/plist.h>
 
 #include <QTimeZone>
@@ -13,17 +21,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace pw {
 
 namespace {
 
-// Far beyond any list the application writes; low enough for the stack.
-constexpr int kMaxNesting = 256;
-// Binary lists may share objects; this caps the tree libplist builds from them.
-constexpr uint64_t kMaxExpandedObjects = 2'000'000;
-// Seconds from 1970-01-01 to 2001-01-01, the epoch of property-list dates.
+// Far beyond any list the application writes; within libxml2's element depth.
+constexpr int kMaxNesting = 250;
+// Milliseconds from 1970-01-01 to 2001-01-01, the epoch of property-list dates.
 constexpr qint64 kDateEpochMSecs = 978307200000LL;
+
+// What a binary list may expand to once every shared reference is copied out
+// (as a writer or a walk over the value does): a multiple of the file's size,
+// with a floor for small files and a fixed ceiling. An object counts its payload
+// and a fixed cost.
+constexpr uint64_t kObjectCost = 64;
+constexpr uint64_t kExpansionPerByte = 64;
+constexpr uint64_t kExpansionFloor = uint64_t(16) << 20;
+constexpr uint64_t kExpansionCeiling = uint64_t(1) << 30;
 
 struct PlistDeleter {
     void operator()(plist_t node) const
@@ -34,83 +50,44 @@ struct PlistDeleter {
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
-// ---- checks before parsing ------------------------------------------------
+// ---- what the writers can hold ----------------------------------------------
 
-bool startsWith(const QByteArray& bytes, qsizetype at, const char* text)
+// Whole seconds since 2001 as the writers take them (32 bits), or nothing.
+std::optional<std::pair<int32_t, int32_t>> writableDate(qint64 msSince2001)
 {
-    const qsizetype n = qsizetype(std::strlen(text));
-    return at + n <= bytes.size() && std::memcmp(bytes.constData() + at, text, size_t(n)) == 0;
-}
-
-bool numberTextIsSound(const QByteArray& text, bool real)
-{
-    if (text.isEmpty())
-        return false;
-    bool ok = false;
-    if (real) {
-        if (text == "nan" || text == "+infinity" || text == "-infinity" || text == "inf" || text == "-inf")
-            return true;
-        text.toDouble(&ok);
-        return ok;
+    qint64 sec = msSince2001 / 1000;
+    qint64 rest = msSince2001 % 1000;
+    if (rest < 0) {
+        rest += 1000;
+        --sec;
     }
-    if (text.startsWith('-'))
-        text.mid(1).toULongLong(&ok, text.mid(1).startsWith("0x") ? 16 : 10);
-    else
-        text.toULongLong(&ok, text.startsWith("0x") ? 16 : 10);
-    return ok;
+    if (sec < std::numeric_limits<int32_t>::min() || sec > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    return std::make_pair(int32_t(sec), int32_t(rest * 1000));
 }
 
-// Deepest <array>/<dict> nesting of an XML list, or -1 when it is malformed in a
-// way libplist would not notice.
-int xmlNesting(const QByteArray& bytes)
+// A date read from a file: nothing when the writers could not write it back.
+std::optional<QDateTime> readableDate(qint64 msSince2001)
 {
-    int depth = 0;
-    int deepest = 0;
-    const qsizetype size = bytes.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (bytes[i] != '<')
-            continue;
-        if (startsWith(bytes, i, "<!--")) {
-            const qsizetype end = bytes.indexOf("-->", i + 4);
-            if (end < 0)
-                return -1;
-            i = end + 2;
-            continue;
-        }
-        if (startsWith(bytes, i, "<![CDATA[")) {
-            const qsizetype end = bytes.indexOf("]]>", i + 9);
-            if (end < 0)
-                return -1;
-            i = end + 2;
-            continue;
-        }
-        const qsizetype close = bytes.indexOf('>', i + 1);
-        if (close < 0)
-            return -1;
-        const bool closing = i + 1 < size && bytes[i + 1] == '/';
-        const bool empty = bytes[close - 1] == '/';
-        const qsizetype nameStart = i + (closing ? 2 : 1);
-        qsizetype nameEnd = nameStart;
-        while (nameEnd < close && bytes[nameEnd] != ' ' && bytes[nameEnd] != '/' && bytes[nameEnd] != '\t'
-               && bytes[nameEnd] != '\n' && bytes[nameEnd] != '\r')
-            ++nameEnd;
-        const QByteArray name = bytes.mid(nameStart, nameEnd - nameStart);
-        if (!closing && !empty && (name == "integer" || name == "real")) {
-            // libplist reads a malformed number as 0; refuse it instead.
-            const qsizetype end = bytes.indexOf('<', close + 1);
-            if (end < 0 || !numberTextIsSound(bytes.mid(close + 1, end - close - 1).trimmed(), name == "real"))
-                return -1;
-        }
-        if (name == "array" || name == "dict") {
-            if (closing)
-                --depth;
-            else if (!empty)
-                deepest = std::max(deepest, ++depth);
-        }
-        i = close;
-    }
-    return deepest;
+    if (!writableDate(msSince2001))
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(msSince2001 + kDateEpochMSecs, Qt::UTC);
 }
+
+Value uidOrDictionary(Dictionary dictionary)
+{
+    // The XML form of a UID, which the binary form may carry as well.
+    if (dictionary.size() == 1) {
+        auto found = dictionary.find(QStringLiteral("CF$UID"));
+        if (found != dictionary.end()) {
+            if (auto index = found->second.toInteger(); index && *index >= 0)
+                return Value(Uid{uint64_t(*index)});
+        }
+    }
+    return Value(std::move(dictionary));
+}
+
+// ---- binary reader --------------------------------------------------------
 
 uint64_t readBigEndian(const uchar* p, int size)
 {
@@ -120,255 +97,727 @@ uint64_t readBigEndian(const uchar* p, int size)
     return v;
 }
 
-// libplist aborts on a dictionary key with a NUL character in it.
-bool keyIsSound(const uchar* data, uint64_t end, uint64_t offset)
+uint64_t saturatingAdd(uint64_t a, uint64_t b)
 {
-    if (offset < 8 || offset >= end)
-        return false;
-    const uchar marker = data[offset];
-    const int kind = marker >> 4;
-    if (kind != 0x5 && kind != 0x6)
-        return false;
-    uint64_t length = marker & 0x0F;
-    uint64_t pos = offset + 1;
-    if (length == 0x0F) {
-        if (pos >= end || (data[pos] >> 4) != 0x1 || (data[pos] & 0x0F) > 3)
-            return false;
-        const int intSize = 1 << (data[pos] & 0x0F);
-        if (pos + 1 + uint64_t(intSize) > end)
-            return false;
-        length = readBigEndian(data + pos + 1, intSize);
-        pos += 1 + uint64_t(intSize);
-    }
-    const uint64_t unit = kind == 0x6 ? 2 : 1;
-    if (length > (end - pos) / unit)
-        return false;
-    for (uint64_t i = 0; i < length; ++i) {
-        if (unit == 1 ? data[pos + i] == 0 : (data[pos + 2 * i] == 0 && data[pos + 2 * i + 1] == 0))
-            return false;
-    }
-    return true;
+    return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
 }
 
-// Checks the object graph of a binary list: every reference inside the file,
-// no cycle, bounded nesting and bounded expansion.
-bool binaryListIsSound(const QByteArray& bytes)
-{
-    constexpr qsizetype kTrailer = 32;
-    if (bytes.size() < 8 + kTrailer + 1)
-        return false;
-    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
-    const uint64_t size = uint64_t(bytes.size());
-    const uchar* trailer = data + size - kTrailer;
-    const int offsetSize = trailer[6];
-    const int refSize = trailer[7];
-    const uint64_t count = readBigEndian(trailer + 8, 8);
-    const uint64_t top = readBigEndian(trailer + 16, 8);
-    const uint64_t tableOffset = readBigEndian(trailer + 24, 8);
-    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8)
-        return false;
-    const uint64_t tableEnd = size - kTrailer;
-    if (count == 0 || top >= count || tableOffset < 8 || tableOffset > tableEnd)
-        return false;
-    if (count > (tableEnd - tableOffset) / uint64_t(offsetSize))
-        return false;
-
-    // Children (object indexes) of each container object.
-    std::vector<uint64_t> childStart(count + 1, 0);
-    std::vector<uint64_t> children;
-    std::vector<uchar> keyChecked(count, 0);
-    for (uint64_t i = 0; i < count; ++i) {
-        childStart[i] = children.size();
-        const uint64_t offset = readBigEndian(data + tableOffset + i * uint64_t(offsetSize), offsetSize);
-        if (offset < 8 || offset >= tableOffset)
-            return false;
-        const uchar marker = data[offset];
-        const int kind = marker >> 4;
-        if (kind != 0xA && kind != 0xC && kind != 0xD)
-            continue;
-        uint64_t items = marker & 0x0F;
-        uint64_t pos = offset + 1;
-        if (items == 0x0F) {
-            if (pos >= tableOffset)
-                return false;
-            const uchar intMarker = data[pos];
-            if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3)
-                return false;
-            const int intSize = 1 << (intMarker & 0x0F);
-            if (pos + 1 + uint64_t(intSize) > tableOffset)
-                return false;
-            items = readBigEndian(data + pos + 1, intSize);
-            pos += 1 + uint64_t(intSize);
-        }
-        const uint64_t refs = kind == 0xD ? items * 2 : items;
-        if (items > tableOffset || refs > (tableOffset - pos) / uint64_t(refSize))
-            return false;
-        // Dictionary keys come first and are leaves; the values are the children.
-        const uint64_t first = kind == 0xD ? items : 0;
-        for (uint64_t r = 0; r < refs; ++r) {
-            const uint64_t ref = readBigEndian(data + pos + r * uint64_t(refSize), refSize);
-            if (ref >= count)
-                return false;
-            if (r >= first)
-                children.push_back(ref);
-            else if (!keyChecked[ref]) {
-                const uint64_t keyOffset = readBigEndian(data + tableOffset + ref * uint64_t(offsetSize), offsetSize);
-                if (!keyIsSound(data, tableOffset, keyOffset))
-                    return false;
-                keyChecked[ref] = 1;
-            }
-        }
+class BinaryReader {
+public:
+    explicit BinaryReader(const QByteArray& bytes)
+        : m_data(reinterpret_cast<const uchar*>(bytes.constData())), m_size(uint64_t(bytes.size()))
+    {
+        const uint64_t allowed = std::max(kExpansionFloor, m_size * kExpansionPerByte);
+        m_maxExpansion = std::min(allowed, kExpansionCeiling);
     }
-    childStart[count] = children.size();
 
-    // Depth and expanded size of every object, by an iterative depth-first walk.
-    enum : uchar { Unseen, Open, Done };
-    std::vector<uchar> state(count, Unseen);
-    std::vector<uint32_t> depth(count, 0);
-    std::vector<uint64_t> expanded(count, 0);
+    std::optional<Value> read();
+
+private:
+    enum State : uchar { Unseen, Open, Done };
+    // One object met on the walk from the top.
+    struct Node {
+        Value value;
+        uint64_t expanded = 0; // bytes once every shared reference is copied out
+        uint16_t depth = 0;
+        State state = Unseen;
+        bool absent = false; // read, but a writer could not write it: counts as absent
+        // A container's references: `count` children from `refs` on (dictionaries:
+        // `count` keys, then `count` values).
+        uchar kind = 0;
+        uint64_t refs = 0;
+        uint64_t count = 0;
+    };
     struct Frame {
-        uint64_t node;
+        uint32_t node;
         uint64_t next;
     };
+
+    bool readTrailer();
+    // The node of object `index`, made and its header read on first use; nullptr
+    // when the object is broken.
+    Node* nodeOf(uint64_t index, uint32_t* slot);
+    bool readLength(uint64_t& pos, uint64_t& length) const;
+    bool readLeaf(Node& node, uchar marker, uint64_t pos);
+    std::optional<QString> readString(uchar kind, uint64_t pos, uint64_t length) const;
+    uint64_t ref(uint64_t at) const { return readBigEndian(m_data + at, m_refSize); }
+    bool finish(Node& node);
+
+    const uchar* m_data;
+    uint64_t m_size;
+    uint64_t m_maxExpansion;
+    int m_offsetSize = 0;
+    int m_refSize = 0;
+    uint64_t m_count = 0;
+    uint64_t m_top = 0;
+    uint64_t m_table = 0; // the offset table, where the objects end
+    std::vector<uint32_t> m_slots; // object index → m_nodes index
+    std::vector<Node> m_nodes;
+};
+
+bool BinaryReader::readTrailer()
+{
+    constexpr uint64_t kTrailer = 32;
+    if (m_size < 8 + kTrailer + 1)
+        return false;
+    const uchar* trailer = m_data + m_size - kTrailer;
+    m_offsetSize = trailer[6];
+    m_refSize = trailer[7];
+    m_count = readBigEndian(trailer + 8, 8);
+    m_top = readBigEndian(trailer + 16, 8);
+    m_table = readBigEndian(trailer + 24, 8);
+    if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8)
+        return false;
+    const uint64_t tableEnd = m_size - kTrailer;
+    if (m_count == 0 || m_top >= m_count || m_table < 9 || m_table > tableEnd)
+        return false;
+    if (m_count > (tableEnd - m_table) / uint64_t(m_offsetSize))
+        return false;
+    m_slots.assign(m_count, std::numeric_limits<uint32_t>::max());
+    return true;
+}
+
+bool BinaryReader::readLength(uint64_t& pos, uint64_t& length) const
+{
+    if (length != 0x0F)
+        return true;
+    if (pos >= m_table)
+        return false;
+    const uchar intMarker = m_data[pos];
+    if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3)
+        return false;
+    const int intSize = 1 << (intMarker & 0x0F);
+    if (pos + 1 + uint64_t(intSize) > m_table)
+        return false;
+    length = readBigEndian(m_data + pos + 1, intSize);
+    pos += 1 + uint64_t(intSize);
+    return true;
+}
+
+std::optional<QString> BinaryReader::readString(uchar kind, uint64_t pos, uint64_t length) const
+{
+    const char* bytes = reinterpret_cast<const char*>(m_data + pos);
+    if (length == 0)
+        return QString(QLatin1String("")); // empty, not null
+    if (kind == 0x5) {
+        if (std::memchr(bytes, 0, size_t(length)))
+            return std::nullopt; // a writer would cut it at the NUL
+        return QString::fromUtf8(bytes, qsizetype(length));
+    }
+    QString s(qsizetype(length), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(s.data());
+    for (uint64_t i = 0; i < length; ++i)
+        out[i] = char16_t((m_data[pos + 2 * i] << 8) | m_data[pos + 2 * i + 1]);
+    if (!propertyListCanHoldString(s))
+        return std::nullopt;
+    return s;
+}
+
+bool BinaryReader::readLeaf(Node& node, uchar marker, uint64_t pos)
+{
+    const int kind = marker >> 4;
+    const int low = marker & 0x0F;
+    switch (kind) {
+    case 0x0:
+        if (marker != 0x08 && marker != 0x09)
+            return false; // null and fill objects hold nothing a value can be
+        node.value = Value(marker == 0x09);
+        node.expanded = kObjectCost;
+        return true;
+    case 0x1: {
+        if (low > 4)
+            return false;
+        const int size = 1 << low;
+        if (pos + uint64_t(size) > m_table)
+            return false;
+        if (size == 16) {
+            // An unsigned value past 63 bits; more than 64 bits is no integer of ours.
+            if (readBigEndian(m_data + pos, 8) != 0)
+                return false;
+            node.value = Value(int64_t(readBigEndian(m_data + pos + 8, 8)));
+        } else {
+            node.value = Value(int64_t(readBigEndian(m_data + pos, size)));
+        }
+        node.expanded = kObjectCost;
+        return true;
+    }
+    case 0x2:
+    case 0x3: {
+        if ((kind == 0x2 && low != 2 && low != 3) || (kind == 0x3 && low != 3))
+            return false;
+        const int size = 1 << low;
+        if (pos + uint64_t(size) > m_table)
+            return false;
+        const uint64_t bits = readBigEndian(m_data + pos, size);
+        double d = 0;
+        if (size == 4) {
+            float f = 0;
+            const uint32_t b32 = uint32_t(bits);
+            std::memcpy(&f, &b32, 4);
+            d = f;
+        } else {
+            std::memcpy(&d, &bits, 8);
+        }
+        node.expanded = kObjectCost;
+        if (kind == 0x2) {
+            node.value = Value(d);
+            return true;
+        }
+        // Seconds since 2001; a date the writers cannot write counts as absent.
+        std::optional<QDateTime> date;
+        if (std::isfinite(d) && std::abs(d) < 1e12)
+            date = readableDate(std::llround(d * 1000.0));
+        if (date)
+            node.value = Value(*date);
+        else
+            node.absent = true;
+        return true;
+    }
+    case 0x4:
+    case 0x5:
+    case 0x6: {
+        uint64_t length = uint64_t(low);
+        if (!readLength(pos, length))
+            return false;
+        const uint64_t unit = kind == 0x6 ? 2 : 1;
+        if (pos > m_table || length > (m_table - pos) / unit)
+            return false;
+        if (kind == 0x4) {
+            node.value = Value(length == 0 ? QByteArray("")
+                                           : QByteArray(reinterpret_cast<const char*>(m_data + pos), qsizetype(length)));
+            node.expanded = kObjectCost + length;
+            return true;
+        }
+        std::optional<QString> s = readString(uchar(kind), pos, length);
+        if (!s)
+            return false;
+        node.value = Value(*s);
+        node.expanded = kObjectCost + 2 * length;
+        return true;
+    }
+    case 0x8: {
+        const int size = low + 1;
+        if (size > 8 || pos + uint64_t(size) > m_table)
+            return false;
+        node.value = Value(Uid{readBigEndian(m_data + pos, size)});
+        node.expanded = kObjectCost;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+BinaryReader::Node* BinaryReader::nodeOf(uint64_t index, uint32_t* slot)
+{
+    if (index >= m_count)
+        return nullptr;
+    uint32_t& known = m_slots[index];
+    if (known != std::numeric_limits<uint32_t>::max()) {
+        *slot = known;
+        return &m_nodes[known];
+    }
+    const uint64_t offset = readBigEndian(m_data + m_table + index * uint64_t(m_offsetSize), m_offsetSize);
+    if (offset < 8 || offset >= m_table)
+        return nullptr;
+    Node node;
+    const uchar marker = m_data[offset];
+    const int kind = marker >> 4;
+    uint64_t pos = offset + 1;
+    if (kind == 0xA || kind == 0xC || kind == 0xD) {
+        uint64_t items = marker & 0x0F;
+        if (!readLength(pos, items))
+            return nullptr;
+        const uint64_t refs = kind == 0xD ? items * 2 : items;
+        if (items > m_table || refs > (m_table - pos) / uint64_t(m_refSize))
+            return nullptr;
+        node.kind = uchar(kind);
+        node.refs = pos;
+        node.count = items;
+    } else if (!readLeaf(node, marker, pos)) {
+        return nullptr;
+    } else {
+        node.state = Done;
+    }
+    if (m_nodes.size() >= std::numeric_limits<uint32_t>::max() - 1)
+        return nullptr;
+    known = uint32_t(m_nodes.size());
+    m_nodes.push_back(std::move(node));
+    *slot = known;
+    return &m_nodes.back();
+}
+
+// Builds a container's value from its finished children.
+bool BinaryReader::finish(Node& node)
+{
+    uint64_t expanded = kObjectCost;
+    uint16_t depth = 0;
+    if (node.kind == 0xD) {
+        Dictionary dictionary;
+        for (uint64_t i = 0; i < node.count; ++i) {
+            // The walk met every key and value before it came back here.
+            const Node& key = m_nodes[m_slots[ref(node.refs + i * uint64_t(m_refSize))]];
+            const Node& value = m_nodes[m_slots[ref(node.refs + (node.count + i) * uint64_t(m_refSize))]];
+            expanded = saturatingAdd(expanded, saturatingAdd(key.expanded, value.expanded));
+            if (expanded > m_maxExpansion)
+                return false;
+            depth = std::max<uint16_t>(depth, value.depth + 1);
+            if (!value.absent)
+                dictionary.insert_or_assign(*key.value.string(), value.value);
+        }
+        node.value = uidOrDictionary(std::move(dictionary));
+    } else {
+        Array array;
+        array.reserve(size_t(node.count));
+        for (uint64_t i = 0; i < node.count; ++i) {
+            const Node& element = m_nodes[m_slots[ref(node.refs + i * uint64_t(m_refSize))]];
+            if (element.absent)
+                return false; // leaving it out would move every later element
+            expanded = saturatingAdd(expanded, element.expanded);
+            if (expanded > m_maxExpansion)
+                return false;
+            depth = std::max<uint16_t>(depth, element.depth + 1);
+            array.push_back(element.value);
+        }
+        node.value = Value(std::move(array));
+    }
+    if (depth > kMaxNesting)
+        return false;
+    node.expanded = expanded;
+    node.depth = depth;
+    node.state = Done;
+    return true;
+}
+
+std::optional<Value> BinaryReader::read()
+{
+    if (!readTrailer())
+        return std::nullopt;
+    uint32_t topSlot = 0;
+    if (!nodeOf(m_top, &topSlot))
+        return std::nullopt;
+    // An iterative depth-first walk: each container is finished after its children.
     std::vector<Frame> stack;
-    stack.push_back({top, childStart[top]});
-    state[top] = Open;
+    if (m_nodes[topSlot].state != Done) {
+        m_nodes[topSlot].state = Open;
+        stack.push_back({topSlot, 0});
+    }
     while (!stack.empty()) {
         Frame& frame = stack.back();
-        if (frame.next < childStart[frame.node + 1]) {
-            const uint64_t child = children[frame.next++];
-            if (state[child] == Open)
-                return false; // a cycle
-            if (state[child] == Unseen) {
+        Node& node = m_nodes[frame.node];
+        if (frame.next < node.count) {
+            const uint64_t i = frame.next++;
+            const uint64_t first = node.kind == 0xD ? node.count : 0; // values follow the keys
+            const uint64_t keyAt = node.refs + i * uint64_t(m_refSize);
+            const uint64_t childAt = node.refs + (first + i) * uint64_t(m_refSize);
+            if (node.kind == 0xD) {
+                uint32_t keySlot = 0;
+                const Node* key = nodeOf(ref(keyAt), &keySlot);
+                if (!key || !key->value.string())
+                    return std::nullopt; // a key that is no string (or no readable one)
+            }
+            uint32_t childSlot = 0;
+            Node* child = nodeOf(ref(childAt), &childSlot);
+            if (!child)
+                return std::nullopt;
+            if (child->state == Open)
+                return std::nullopt; // a cycle
+            if (child->state == Unseen) {
                 if (stack.size() >= size_t(kMaxNesting))
-                    return false;
-                state[child] = Open;
-                stack.push_back({child, childStart[child]});
+                    return std::nullopt;
+                child->state = Open;
+                stack.push_back({childSlot, 0}); // `frame` and `node` may dangle from here
             }
             continue;
         }
-        const uint64_t node = frame.node;
-        uint32_t d = 0;
-        uint64_t n = 1;
-        for (uint64_t c = childStart[node]; c < childStart[node + 1]; ++c) {
-            d = std::max(d, depth[children[c]] + 1);
-            n += expanded[children[c]];
-            if (n > kMaxExpandedObjects)
-                return false;
-        }
-        if (d > uint32_t(kMaxNesting))
-            return false;
-        depth[node] = d;
-        expanded[node] = n;
-        state[node] = Done;
+        if (!finish(node))
+            return std::nullopt;
         stack.pop_back();
+    }
+    const Node& top = m_nodes[topSlot];
+    if (top.absent)
+        return std::nullopt;
+    return top.value;
+}
+
+// ---- XML reader -----------------------------------------------------------
+
+class XmlReader {
+public:
+    std::optional<Value> read(const QByteArray& bytes);
+
+private:
+    enum class Kind { Plist, Array, Dictionary, Key, String, Integer, Real, Date, Data, True, False };
+    struct Frame {
+        Kind kind;
+        Array array;
+        Dictionary dictionary;
+        std::optional<QString> key; // a dictionary's key waiting for its value
+        QByteArray text;
+        bool hasValue = false; // a <plist> holds one
+    };
+
+    static void onStart(void* self, const xmlChar* name, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
+                        int, int, const xmlChar**);
+    static void onEnd(void* self, const xmlChar*, const xmlChar*, const xmlChar*);
+    static void onText(void* self, const xmlChar* text, int length);
+    static void onEntity(void* self, const xmlChar*);
+    static void onEntityDeclaration(void* self, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*);
+    static void onError(void* self, xmlErrorPtr error);
+
+    void start(const char* name, bool prefixed);
+    void end();
+    void text(const char* data, int length);
+    // A finished value (or one that counts as absent) into the frame below.
+    void deliver(std::optional<Value> value, bool absent);
+    std::optional<Value> leafValue(Frame& frame, bool& absent);
+    void fail();
+
+    xmlParserCtxtPtr m_context = nullptr;
+    std::vector<Frame> m_stack;
+    std::optional<Value> m_root;
+    int m_containers = 0;
+    bool m_failed = false;
+};
+
+void XmlReader::fail()
+{
+    if (!m_failed) {
+        m_failed = true;
+        xmlStopParser(m_context);
+    }
+}
+
+void XmlReader::onStart(void* self, const xmlChar* name, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
+                        int, int, const xmlChar**)
+{
+    static_cast<XmlReader*>(self)->start(reinterpret_cast<const char*>(name), prefix != nullptr);
+}
+
+void XmlReader::onEnd(void* self, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    static_cast<XmlReader*>(self)->end();
+}
+
+void XmlReader::onText(void* self, const xmlChar* text, int length)
+{
+    static_cast<XmlReader*>(self)->text(reinterpret_cast<const char*>(text), length);
+}
+
+void XmlReader::onEntity(void* self, const xmlChar*)
+{
+    static_cast<XmlReader*>(self)->fail(); // an entity of the document's own
+}
+
+void XmlReader::onEntityDeclaration(void* self, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+    static_cast<XmlReader*>(self)->fail();
+}
+
+void XmlReader::onError(void* self, xmlErrorPtr error)
+{
+    if (error && error->level >= XML_ERR_ERROR)
+        static_cast<XmlReader*>(self)->fail();
+}
+
+void XmlReader::start(const char* name, bool prefixed)
+{
+    if (m_failed)
+        return;
+    static const std::pair<const char*, Kind> kNames[] = {
+        {"plist", Kind::Plist},     {"array", Kind::Array}, {"dict", Kind::Dictionary}, {"key", Kind::Key},
+        {"string", Kind::String},   {"integer", Kind::Integer}, {"real", Kind::Real},   {"date", Kind::Date},
+        {"data", Kind::Data},       {"true", Kind::True},   {"false", Kind::False},
+    };
+    const Kind* kind = nullptr;
+    for (const auto& [n, k] : kNames) {
+        if (std::strcmp(n, name) == 0) {
+            kind = &k;
+            break;
+        }
+    }
+    if (!kind || prefixed)
+        return fail();
+    if (m_stack.empty()) {
+        if (m_root)
+            return fail();
+    } else {
+        const Frame& parent = m_stack.back();
+        switch (parent.kind) {
+        case Kind::Plist:
+            if (parent.hasValue || *kind == Kind::Plist)
+                return fail();
+            break;
+        case Kind::Array:
+            if (*kind == Kind::Plist)
+                return fail();
+            break;
+        case Kind::Dictionary:
+            // Keys and values take turns.
+            if (parent.key ? (*kind == Kind::Plist || *kind == Kind::Key) : (*kind != Kind::Key))
+                return fail();
+            break;
+        default:
+            return fail(); // nothing nests in a leaf
+        }
+    }
+    if (*kind == Kind::Array || *kind == Kind::Dictionary) {
+        if (++m_containers > kMaxNesting)
+            return fail();
+    }
+    m_stack.push_back(Frame{*kind, {}, {}, {}, {}, false});
+}
+
+void XmlReader::text(const char* data, int length)
+{
+    if (m_failed || m_stack.empty())
+        return;
+    Frame& frame = m_stack.back();
+    switch (frame.kind) {
+    case Kind::Plist:
+    case Kind::Array:
+    case Kind::Dictionary:
+        for (int i = 0; i < length; ++i) {
+            const char c = data[i];
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+                return fail(); // text between values
+        }
+        return;
+    default:
+        frame.text.append(data, length);
+    }
+}
+
+bool parseInteger(const QByteArray& text, int64_t& out)
+{
+    QByteArray digits = text;
+    bool negative = false;
+    if (digits.startsWith('-') || digits.startsWith('+')) {
+        negative = digits.startsWith('-');
+        digits = digits.mid(1);
+    }
+    const bool hex = digits.startsWith("0x") || digits.startsWith("0X");
+    if (hex)
+        digits = digits.mid(2);
+    if (digits.isEmpty())
+        return false;
+    for (char c : digits) {
+        if (!(hex ? std::isxdigit(uchar(c)) : std::isdigit(uchar(c))))
+            return false;
+    }
+    bool ok = false;
+    const qulonglong magnitude = digits.toULongLong(&ok, hex ? 16 : 10);
+    if (!ok)
+        return false;
+    if (negative) {
+        if (magnitude > qulonglong(std::numeric_limits<int64_t>::max()) + 1)
+            return false;
+        out = int64_t(0 - uint64_t(magnitude));
+    } else {
+        out = int64_t(uint64_t(magnitude)); // past 63 bits: kept as the same 64 bits
     }
     return true;
 }
 
-// ---- libplist to Value ----------------------------------------------------
-
-QDateTime dateFromPlist(plist_t node)
+bool parseReal(const QByteArray& text, double& out)
 {
-    int32_t sec = 0;
-    int32_t usec = 0;
-    plist_get_date_val(node, &sec, &usec);
-    // libplist hands out the fraction of a date before 2001 without its sign,
-    // and a binary date's fraction a hair below the millisecond it was.
-    const qint64 fractionMs = (std::llabs(usec) + 500) / 1000;
-    const qint64 ms = qint64(sec) * 1000 + (sec < 0 ? -fractionMs : fractionMs);
-    return QDateTime::fromMSecsSinceEpoch(ms + kDateEpochMSecs, Qt::UTC);
+    if (text == "nan" || text == "NaN") {
+        out = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    if (text == "+infinity" || text == "infinity" || text == "inf" || text == "+inf") {
+        out = std::numeric_limits<double>::infinity();
+        return true;
+    }
+    if (text == "-infinity" || text == "-inf") {
+        out = -std::numeric_limits<double>::infinity();
+        return true;
+    }
+    if (text.isEmpty())
+        return false;
+    bool ok = false;
+    out = text.toDouble(&ok);
+    return ok;
 }
 
-std::optional<Value> fromPlist(plist_t node, int depth)
+// "2009-03-14T15:09:26Z", with an optional fraction of a second and 'Z'.
+std::optional<qint64> parseDate(const QByteArray& text)
 {
-    if (!node || depth > kMaxNesting)
+    auto number = [&](qsizetype at, int digits, int& value) {
+        if (at + digits > text.size())
+            return false;
+        value = 0;
+        for (int i = 0; i < digits; ++i) {
+            const char c = text[at + i];
+            if (!std::isdigit(uchar(c)))
+                return false;
+            value = value * 10 + (c - '0');
+        }
+        return true;
+    };
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (text.size() < 19 || !number(0, 4, y) || text[4] != '-' || !number(5, 2, mo) || text[7] != '-'
+        || !number(8, 2, d) || text[10] != 'T' || !number(11, 2, h) || text[13] != ':' || !number(14, 2, mi)
+        || text[16] != ':' || !number(17, 2, s))
         return std::nullopt;
-    switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        uint8_t b = 0;
-        plist_get_bool_val(node, &b);
-        return Value(b != 0);
-    }
-    case PLIST_UINT: {
-        uint64_t v = 0;
-        plist_get_uint_val(node, &v);
-        return Value(int64_t(v));
-    }
-    case PLIST_REAL: {
-        double d = 0;
-        plist_get_real_val(node, &d);
-        return Value(d);
-    }
-    case PLIST_STRING: {
-        uint64_t length = 0;
-        const char* s = plist_get_string_ptr(node, &length);
-        return Value(s ? QString::fromUtf8(s, qsizetype(length)) : QString(QLatin1String("")));
-    }
-    case PLIST_DATA: {
-        uint64_t length = 0;
-        const char* p = plist_get_data_ptr(node, &length);
-        return Value(p ? QByteArray(p, qsizetype(length)) : QByteArray(""));
-    }
-    case PLIST_DATE:
-        return Value(dateFromPlist(node));
-    case PLIST_UID: {
-        uint64_t v = 0;
-        plist_get_uid_val(node, &v);
-        return Value(Uid{v});
-    }
-    case PLIST_ARRAY: {
-        Array array;
-        const uint32_t n = plist_array_get_size(node);
-        array.reserve(n);
-        for (uint32_t i = 0; i < n; ++i) {
-            auto element = fromPlist(plist_array_get_item(node, i), depth + 1);
-            if (!element)
-                return std::nullopt;
-            array.push_back(std::move(*element));
+    qsizetype at = 19;
+    int ms = 0;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        int scale = 100;
+        const qsizetype digitsStart = at;
+        while (at < text.size() && std::isdigit(uchar(text[at]))) {
+            ms += (text[at] - '0') * scale;
+            scale /= 10;
+            ++at;
         }
-        return Value(std::move(array));
-    }
-    case PLIST_DICT: {
-        Dictionary dictionary;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        if (!it)
+        if (at == digitsStart)
             return std::nullopt;
-        bool ok = true;
-        for (;;) {
-            char* key = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(node, it, &key, &item);
-            if (!item) {
-                std::free(key);
-                break;
-            }
-            auto value = fromPlist(item, depth + 1);
-            if (!value || !key)
-                ok = false;
-            else
-                dictionary.insert_or_assign(QString::fromUtf8(key), std::move(*value));
-            std::free(key);
-            if (!ok)
-                break;
-        }
-        std::free(it);
-        if (!ok)
+    }
+    if (at < text.size() && text[at] == 'Z')
+        ++at;
+    if (at != text.size())
+        return std::nullopt;
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, s, ms);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch() - kDateEpochMSecs;
+}
+
+std::optional<Value> XmlReader::leafValue(Frame& frame, bool& absent)
+{
+    switch (frame.kind) {
+    case Kind::Key:
+    case Kind::String:
+        return Value(frame.text.isEmpty() ? QString(QLatin1String("")) : QString::fromUtf8(frame.text));
+    case Kind::True:
+    case Kind::False:
+        return Value(frame.kind == Kind::True);
+    case Kind::Integer: {
+        int64_t v = 0;
+        if (!parseInteger(frame.text.trimmed(), v))
             return std::nullopt;
-        // The XML form of a UID.
-        if (dictionary.size() == 1) {
-            auto found = dictionary.find(QStringLiteral("CF$UID"));
-            if (found != dictionary.end()) {
-                if (auto index = found->second.toInteger(); index && *index >= 0)
-                    return Value(Uid{uint64_t(*index)});
-            }
+        return Value(v);
+    }
+    case Kind::Real: {
+        double v = 0;
+        if (!parseReal(frame.text.trimmed(), v))
+            return std::nullopt;
+        return Value(v);
+    }
+    case Kind::Date: {
+        const std::optional<qint64> ms = parseDate(frame.text.trimmed());
+        if (!ms)
+            return std::nullopt;
+        if (std::optional<QDateTime> date = readableDate(*ms))
+            return Value(*date);
+        absent = true; // a date the writers cannot write counts as absent
+        return Value();
+    }
+    case Kind::Data: {
+        QByteArray compact;
+        compact.reserve(frame.text.size());
+        for (char c : frame.text) {
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+                compact.append(c);
         }
-        return Value(std::move(dictionary));
+        auto decoded = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return std::nullopt;
+        return Value(decoded.decoded.isNull() ? QByteArray("") : decoded.decoded);
     }
     default:
         return std::nullopt;
     }
+}
+
+void XmlReader::end()
+{
+    if (m_failed || m_stack.empty())
+        return;
+    Frame frame = std::move(m_stack.back());
+    m_stack.pop_back();
+    bool absent = false;
+    std::optional<Value> value;
+    switch (frame.kind) {
+    case Kind::Plist:
+        if (!frame.hasValue)
+            return fail();
+        return; // the value went to m_root already
+    case Kind::Array:
+        --m_containers;
+        value = Value(std::move(frame.array));
+        break;
+    case Kind::Dictionary:
+        --m_containers;
+        if (frame.key)
+            return fail(); // a key without its value
+        value = uidOrDictionary(std::move(frame.dictionary));
+        break;
+    default:
+        value = leafValue(frame, absent);
+        if (!value)
+            return fail();
+        if (frame.kind == Kind::Key && !m_stack.empty() && m_stack.back().kind == Kind::Dictionary) {
+            m_stack.back().key = *value->string();
+            return;
+        }
+    }
+    deliver(std::move(value), absent);
+}
+
+void XmlReader::deliver(std::optional<Value> value, bool absent)
+{
+    if (m_stack.empty() || m_stack.back().kind == Kind::Plist) {
+        if (absent)
+            return fail();
+        m_root = std::move(value);
+        if (!m_stack.empty())
+            m_stack.back().hasValue = true;
+        return;
+    }
+    Frame& parent = m_stack.back();
+    if (parent.kind == Kind::Array) {
+        if (absent)
+            return fail(); // leaving it out would move every later element
+        parent.array.push_back(std::move(*value));
+        return;
+    }
+    if (!absent)
+        parent.dictionary.insert_or_assign(*parent.key, std::move(*value));
+    parent.key.reset();
+}
+
+std::optional<Value> XmlReader::read(const QByteArray& bytes)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+
+    m_context = xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size()));
+    if (!m_context)
+        return std::nullopt;
+    // No network, no DTD; entities of the document's own are refused by the
+    // handler below, so nothing is substituted or fetched.
+    xmlCtxtUseOptions(m_context, XML_PARSE_NONET | XML_PARSE_NOCDATA);
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = onStart;
+    sax.endElementNs = onEnd;
+    sax.characters = onText;
+    sax.cdataBlock = onText;
+    sax.reference = onEntity;
+    sax.entityDecl = onEntityDeclaration;
+    sax.serror = onError;
+    *m_context->sax = sax;
+    m_context->userData = this;
+    xmlParseDocument(m_context);
+    const bool wellFormed = m_context->wellFormed != 0;
+    xmlFreeParserCtxt(m_context);
+    m_context = nullptr;
+    if (m_failed || !wellFormed || !m_stack.empty())
+        return std::nullopt;
+    return std::move(m_root);
 }
 
 // ---- Value to libplist ----------------------------------------------------
@@ -387,6 +836,8 @@ plist_t toPlist(const Value& value, int depth)
     case Value::Type::Real:
         return plist_new_real(*value.toReal());
     case Value::Type::String:
+        if (!propertyListCanHoldString(*value.string()))
+            return nullptr; // never cut
         return plist_new_string(value.string()->toUtf8().constData());
     case Value::Type::Data: {
         const QByteArray& d = *value.data();
@@ -396,16 +847,10 @@ plist_t toPlist(const Value& value, int depth)
         const QDateTime& t = *value.date();
         if (!t.isValid())
             return nullptr;
-        const qint64 ms = t.toMSecsSinceEpoch() - kDateEpochMSecs;
-        qint64 sec = ms / 1000;
-        qint64 rest = ms % 1000;
-        if (rest < 0) {
-            rest += 1000;
-            --sec;
-        }
-        if (sec < std::numeric_limits<int32_t>::min() || sec > std::numeric_limits<int32_t>::max())
+        const auto date = writableDate(t.toMSecsSinceEpoch() - kDateEpochMSecs);
+        if (!date)
             return nullptr;
-        return plist_new_date(int32_t(sec), int32_t(rest * 1000));
+        return plist_new_date(date->first, date->second);
     }
     case Value::Type::Uid:
         return plist_new_uid(value.uid()->index);
@@ -424,6 +869,8 @@ plist_t toPlist(const Value& value, int depth)
         for (const auto& [key, element] : *value.dictionary()) {
             if (element.isNull())
                 continue; // a Null entry reads as absent anyway
+            if (!propertyListCanHoldString(key))
+                return nullptr;
             plist_t item = toPlist(element, depth + 1);
             if (!item)
                 return nullptr;
@@ -437,25 +884,37 @@ plist_t toPlist(const Value& value, int depth)
 
 } // namespace
 
+bool propertyListCanHoldString(const QString& string)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(string.constData());
+    const qsizetype n = string.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c == 0)
+            return false;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= n || p[i + 1] < 0xDC00 || p[i + 1] > 0xDFFF)
+                return false;
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool propertyListCanHoldDate(const QDateTime& date)
+{
+    return date.isValid() && writableDate(date.toMSecsSinceEpoch() - kDateEpochMSecs).has_value();
+}
+
 std::optional<Value> parsePropertyList(const QByteArray& bytes)
 {
-    if (bytes.isEmpty() || bytes.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
+    if (bytes.isEmpty() || bytes.size() > qsizetype(std::numeric_limits<int32_t>::max()))
         return std::nullopt;
-    plist_t root = nullptr;
-    if (bytes.startsWith("bplist00")) {
-        if (!binaryListIsSound(bytes))
-            return std::nullopt;
-        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &root);
-    } else {
-        const int nesting = xmlNesting(bytes);
-        if (nesting < 0 || nesting > kMaxNesting)
-            return std::nullopt;
-        plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &root);
-    }
-    PlistPtr owner(root);
-    if (!root)
-        return std::nullopt;
-    return fromPlist(root, 0);
+    if (bytes.startsWith("bplist00"))
+        return BinaryReader(bytes).read();
+    return XmlReader().read(bytes);
 }
 
 QByteArray toXMLPropertyList(const Value& root)

@@ -101,13 +101,27 @@ private:
 
 // Property-list files. The parser accepts XML and binary property lists and
 // returns nothing for anything else (garbage, truncation, cycles, nesting deeper
-// than 256, malformed numbers); it never throws. The writers leave out Null
-// entries of dictionaries (they read as absent anyway) and return an empty byte
-// array for what a property list cannot hold: a Null root or array element, or
-// an invalid date.
+// than 250, malformed numbers, an XML list that declares or uses entities of its
+// own, a binary list whose shared references would expand past a bound in
+// proportion to its size); it never throws, and its time and memory grow in
+// proportion to the input. What it accepts the writers can write: a string they
+// could not keep whole (a NUL character, a broken surrogate pair) refuses the
+// whole list, and a date outside their range counts as absent (its dictionary
+// entry is left out; in an array or as the root it refuses the list).
+//
+// The writers leave out Null entries of dictionaries (they read as absent
+// anyway) and return an empty byte array for what a property list cannot hold
+// (never a cut or changed value): a Null root or array element, a string or key
+// that propertyListCanHoldString() refuses, a date that propertyListCanHoldDate()
+// refuses, nesting deeper than 250.
 std::optional<Value> parsePropertyList(const QByteArray& bytes);
 QByteArray toXMLPropertyList(const Value& root);
 QByteArray toBinaryPropertyList(const Value& root);
+
+// No NUL character and no unpaired surrogate: the text goes through C strings.
+bool propertyListCanHoldString(const QString& string);
+// A valid date whose whole seconds from 2001-01-01 fit 32 bits (1933-12-13 to 2069-01-19).
+bool propertyListCanHoldDate(const QDateTime& date);
 
 } // namespace pw
 

@@ -5,6 +5,7 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <cstring>
 #include <limits>
 
 using pw::Array;
@@ -229,8 +230,9 @@ TEST(PropertyList, DeepNestingIsRefused)
 
 namespace {
 
-// A binary list by hand: objects given as raw bytes, one-byte offsets and refs.
-QByteArray binaryList(const std::vector<QByteArray>& objects, uint8_t top = 0)
+// A binary list by hand: objects given as raw bytes, references of `refSize`
+// bytes (one unless asked), offsets as wide as the file needs.
+QByteArray binaryList(const std::vector<QByteArray>& objects, uint64_t top = 0, int refSize = 1)
 {
     QByteArray out = "bplist00";
     std::vector<uint64_t> offsets;
@@ -239,20 +241,20 @@ QByteArray binaryList(const std::vector<QByteArray>& objects, uint8_t top = 0)
         out += o;
     }
     const uint64_t table = uint64_t(out.size());
-    const int offsetSize = table > 0xff ? 2 : 1;
-    for (uint64_t off : offsets) {
-        if (offsetSize == 2)
-            out += char(off >> 8);
-        out += char(off & 0xff);
-    }
-    QByteArray trailer(32, '\0');
-    trailer[6] = char(offsetSize);
-    trailer[7] = 1;
-    trailer[15] = char(objects.size());
-    trailer[23] = char(top);
-    for (int i = 0; i < 8; ++i)
-        trailer[24 + i] = char((table >> (8 * (7 - i))) & 0xff);
-    return out + trailer;
+    const int offsetSize = table > 0xffff ? 4 : table > 0xff ? 2 : 1;
+    auto bigEndian = [&](uint64_t v, int size) {
+        for (int i = size - 1; i >= 0; --i)
+            out += char((v >> (8 * i)) & 0xff);
+    };
+    for (uint64_t off : offsets)
+        bigEndian(off, offsetSize);
+    out += QByteArray(6, '\0');
+    out += char(offsetSize);
+    out += char(refSize);
+    bigEndian(objects.size(), 8);
+    bigEndian(top, 8);
+    bigEndian(table, 8);
+    return out;
 }
 
 } // namespace
@@ -303,4 +305,196 @@ TEST(PropertyList, SharedObjectsInBinaryListsAreRead)
     const auto v = pw::parsePropertyList(shared);
     ASSERT_TRUE(v.has_value());
     EXPECT_EQ(*v, Value(Array{Value("x"), Value("x")}));
+}
+
+namespace {
+
+// An array object of `count` two-byte references, each to `ref`.
+QByteArray arrayOfRefs(int count, uint16_t ref)
+{
+    QByteArray o("\xaf\x11", 2);
+    o += char(count >> 8);
+    o += char(count & 0xff);
+    for (int i = 0; i < count; ++i) {
+        o += char(ref >> 8);
+        o += char(ref & 0xff);
+    }
+    return o;
+}
+
+QByteArray dateObject(double secondsSince2001)
+{
+    QByteArray o("\x33", 1);
+    uint64_t bits = 0;
+    std::memcpy(&bits, &secondsSince2001, 8);
+    for (int i = 7; i >= 0; --i)
+        o += char((bits >> (8 * i)) & 0xff);
+    return o;
+}
+
+QByteArray xmlList(const QByteArray& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>";
+}
+
+} // namespace
+
+TEST(PropertyList, SharedReferencesThatWouldExpandPastTheBoundAreRefused)
+{
+    // One 64-KB string referred to 300 times: a 66-KB file that a writer, or any
+    // walk over the value, would expand to 38 MB.
+    const QByteArray big = QByteArray("\x5f\x12\x00\x01\x00\x00", 6) + QByteArray(65536, 'x');
+    EXPECT_FALSE(pw::parsePropertyList(binaryList({arrayOfRefs(300, 1), big}, 0, 2)).has_value());
+
+    // The same shape within the bound is read, every reference the same value.
+    const auto fine = pw::parsePropertyList(binaryList({arrayOfRefs(30, 1), big}, 0, 2));
+    ASSERT_TRUE(fine.has_value());
+    ASSERT_EQ(fine->array()->size(), 30u);
+    EXPECT_EQ(fine->at(29), Value(QString(65536, QLatin1Char('x'))));
+}
+
+TEST(PropertyList, DatesTheWritersCannotWriteCountAsAbsent)
+{
+    // Whole seconds since 2001 must fit 32 bits: 1933-12-13 to 2069-01-19.
+    const QByteArray binaryDict = binaryList({QByteArray("\xd3\x01\x02\x03\x04\x05\x06", 7), QByteArray("\x51" "a", 2),
+                                              QByteArray("\x51" "b", 2), QByteArray("\x51" "c", 2), dateObject(1e10),
+                                              dateObject(-3e9), dateObject(2147483647.0)});
+    const QByteArray xmlDict = xmlList("<dict><key>a</key><date>3000-01-01T00:00:00Z</date>"
+                                       "<key>b</key><date>1800-06-01T00:00:00Z</date>"
+                                       "<key>c</key><date>2069-01-19T03:14:07Z</date></dict>");
+    for (const QByteArray& bytes : {binaryDict, xmlDict}) {
+        const auto v = pw::parsePropertyList(bytes);
+        ASSERT_TRUE(v.has_value()) << bytes.left(8).toStdString();
+        EXPECT_EQ(*v, Value(Dictionary{{"c", Value(utc(2069, 1, 19, 3, 14, 7))}})) << v->debugString().toStdString();
+        // What was read can be written back.
+        for (const Format& format : kFormats)
+            EXPECT_EQ(pw::parsePropertyList(format.write(*v)), *v) << format.name;
+    }
+    // Leaving one out of an array would move the others: the list is refused.
+    EXPECT_FALSE(pw::parsePropertyList(xmlList("<array><date>3000-01-01T00:00:00Z</date></array>")).has_value());
+    EXPECT_FALSE(pw::parsePropertyList(xmlList("<date>3000-01-01T00:00:00Z</date>")).has_value());
+    EXPECT_FALSE(pw::parsePropertyList(binaryList({QByteArray("\xa1\x01", 2), dateObject(1e10)})).has_value());
+
+    for (const Format& format : kFormats) {
+        EXPECT_TRUE(format.write(Value(utc(2100, 1, 1, 0, 0, 0))).isEmpty()) << format.name;
+        EXPECT_FALSE(format.write(Value(utc(1933, 12, 14, 0, 0, 0))).isEmpty()) << format.name;
+    }
+    EXPECT_FALSE(pw::propertyListCanHoldDate(utc(1900, 1, 1, 0, 0, 0)));
+    EXPECT_TRUE(pw::propertyListCanHoldDate(utc(2069, 1, 19, 3, 14, 7, 999)));
+}
+
+TEST(PropertyList, StringsTheWritersWouldCutAreRefusedNeverCut)
+{
+    const QString withNul = QString::fromUtf8("ab\0cd", 5);
+    const QString loneSurrogate = QString(QChar(u'x')) + QChar(0xD800) + QChar(u'y');
+    for (const QString& s : {withNul, loneSurrogate}) {
+        for (const Format& format : kFormats) {
+            SCOPED_TRACE(format.name);
+            EXPECT_TRUE(format.write(Value(s)).isEmpty());
+            EXPECT_TRUE(format.write(Value(Dictionary{{"k", Value(s)}})).isEmpty());
+            EXPECT_TRUE(format.write(Value(Dictionary{{s, Value(1)}})).isEmpty()) << "a key";
+        }
+        EXPECT_FALSE(pw::propertyListCanHoldString(s));
+    }
+    EXPECT_TRUE(pw::propertyListCanHoldString(QString::fromUtf8("Ünïcødé 日本 🎞")));
+
+    // Read from a binary list (XML cannot carry them), in every string form.
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"ASCII with a NUL", QByteArray("\x53" "a\0b", 4)},
+        {"UTF-16 with a NUL", QByteArray("\x62\x00\x61\x00\x00", 5)},
+        {"UTF-16 with a lone surrogate", QByteArray("\x62\xd8\x00\x00\x61", 5)},
+    };
+    for (const auto& [name, string] : cases) {
+        EXPECT_FALSE(pw::parsePropertyList(binaryList({QByteArray("\xa1\x01", 2), string})).has_value()) << name;
+        EXPECT_FALSE(pw::parsePropertyList(binaryList({QByteArray("\xd1\x01\x02", 3), QByteArray("\x51k", 2), string}))
+                         .has_value())
+            << name << " as a value";
+    }
+    EXPECT_EQ(pw::parsePropertyList(binaryList({QByteArray("\x62\xd8\x3c\xdf\x9e", 5)})), Value(QString::fromUtf8("🎞")));
+}
+
+TEST(PropertyList, XMLListsMayUseNoEntitiesOfTheirOwn)
+{
+    const QByteArray cases[] = {
+        "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"x\">]><plist><string>&a;</string></plist>",
+        "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a SYSTEM \"file:///etc/hostname\">]>"
+        "<plist><string>&a;</string></plist>",
+        "<?xml version=\"1.0\"?><!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\"><plist><string>&undeclared;</string></plist>",
+        "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"x\">]><plist><string>plain</string></plist>",
+    };
+    for (const QByteArray& bytes : cases)
+        EXPECT_FALSE(pw::parsePropertyList(bytes).has_value()) << bytes.toStdString();
+    // The five of XML itself and character references are text.
+    EXPECT_EQ(pw::parsePropertyList(xmlList("<string>&lt;&amp;&gt;&quot;&apos;&#65;&#x42;<![CDATA[<c>]]></string>")),
+              Value("<&>\"'AB<c>"));
+}
+
+TEST(PropertyList, XMLListsOfEveryShapeAreReadOrRefused)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::optional<Value> expected;
+    };
+    const Case cases[] = {
+        {"a dictionary without <plist>", "<dict><key>a</key><integer>1</integer></dict>", Value(Dictionary{{"a", 1}})},
+        {"a later key wins", xmlList("<dict><key>a</key><true/><key>a</key><false/></dict>"),
+         Value(Dictionary{{"a", false}})},
+        {"comments and blanks", xmlList("<!-- c --><array>\n\t<integer> 7 </integer><!-- d --></array>"), Value(Array{7})},
+        {"blanks in a string stay", xmlList("<string> a  b </string>"), Value(" a  b ")},
+        {"a key outside a dictionary is a string", xmlList("<key>k</key>"), Value("k")},
+        {"hex, signs and past 63 bits", xmlList("<array><integer>0x1F</integer><integer>+5</integer>"
+                                                "<integer>-9223372036854775808</integer>"
+                                                "<integer>18446744073709551615</integer></array>"),
+         Value(Array{31, 5, std::numeric_limits<int64_t>::min(), -1})},
+        {"reals of every spelling", xmlList("<array><real>1</real><real>-2.5e3</real><real>+infinity</real></array>"),
+         Value(Array{1.0, -2500.0, std::numeric_limits<double>::infinity()})},
+        {"data over lines", xmlList("<data>\n\tAAEC\n\tAw==\n</data>"), Value(QByteArray("\x00\x01\x02\x03", 4))},
+        {"a date with a fraction", xmlList("<date>2009-03-14T15:09:26.250Z</date>"),
+         Value(utc(2009, 3, 14, 15, 9, 26, 250))},
+        {"Latin-1 by its declaration", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><string>\xe9</string></plist>",
+         Value(QString::fromUtf8("é"))},
+        {"a key without its value", xmlList("<dict><key>a</key></dict>"), std::nullopt},
+        {"a value without its key", xmlList("<dict><integer>1</integer></dict>"), std::nullopt},
+        {"two keys in a row", xmlList("<dict><key>a</key><key>b</key><string>x</string></dict>"), std::nullopt},
+        {"text between values", xmlList("<array><integer>1</integer> x </array>"), std::nullopt},
+        {"two values in <plist>", xmlList("<true/><false/>"), std::nullopt},
+        {"an empty <plist>", xmlList(""), std::nullopt},
+        {"an unknown element", xmlList("<array><uid>3</uid></array>"), std::nullopt},
+        {"a prefixed element", "<plist xmlns:x=\"urn:x\"><x:string>a</x:string></plist>", std::nullopt},
+        {"an element inside a string", xmlList("<string>a<b/></string>"), std::nullopt},
+        {"an integer past 64 bits", xmlList("<integer>18446744073709551616</integer>"), std::nullopt},
+        {"an integer below 64 bits", xmlList("<integer>-9223372036854775809</integer>"), std::nullopt},
+        {"an empty integer", xmlList("<integer></integer>"), std::nullopt},
+        {"data that is no base64", xmlList("<data>eHl6^</data>"), std::nullopt},
+        {"a date that is no date", xmlList("<date>2009-13-14T15:09:26Z</date>"), std::nullopt},
+        {"a date in another form", xmlList("<date>14.03.2009</date>"), std::nullopt},
+        {"not well-formed", "<plist><string>a</plist>", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto v = pw::parsePropertyList(c.bytes);
+        ASSERT_EQ(v.has_value(), c.expected.has_value()) << c.name << (v ? ": " + v->debugString().toStdString() : "");
+        if (v)
+            EXPECT_EQ(*v, *c.expected) << c.name << ": " << v->debugString().toStdString();
+    }
+}
+
+TEST(PropertyList, LargeXMLListsAreReadWhole)
+{
+    // The shapes that took another reader quadratic time: a long run of
+    // entities in one string, and one dictionary of many keys.
+    QByteArray ampersands;
+    for (int i = 0; i < 100000; ++i)
+        ampersands += "&amp;";
+    const auto text = pw::parsePropertyList(xmlList("<string>" + ampersands + "</string>"));
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text->string(), QString(100000, QLatin1Char('&')));
+
+    Dictionary many;
+    for (int i = 0; i < 50000; ++i)
+        many.emplace(QStringLiteral("key %1").arg(i), i);
+    const auto back = pw::parsePropertyList(pw::toXMLPropertyList(Value(many)));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, Value(many));
 }
