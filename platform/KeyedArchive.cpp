@@ -31,11 +31,6 @@ QByteArray utf8(const QString& s)
     return s.toUtf8();
 }
 
-void setItem(plist_t dictionary, const QString& key, plist_t item)
-{
-    plist_dict_set_item(dictionary, utf8(key).constData(), item);
-}
-
 } // namespace
 
 QStringList KeyedArchivable::archiveClassChain() const
@@ -51,8 +46,29 @@ struct KeyedArchiver::Impl {
     std::map<QString, uint64_t> classes;        // one record per class
     std::map<const void*, uint64_t> archivables; // one record per object
     std::vector<plist_t> records;               // records being filled, innermost last
+    // A string or key went through C strings and would have been cut: no archive.
+    bool cut = false;
 
     Impl() { objects.push_back(plist_new_string("$null")); }
+
+    plist_t newString(const QString& s)
+    {
+        if (!propertyListCanHoldString(s)) {
+            cut = true;
+            return plist_new_string("");
+        }
+        return plist_new_string(utf8(s).constData());
+    }
+
+    void setItem(plist_t dictionary, const QString& key, plist_t item)
+    {
+        if (!propertyListCanHoldString(key)) {
+            cut = true;
+            plist_free(item);
+            return;
+        }
+        plist_dict_set_item(dictionary, utf8(key).constData(), item);
+    }
     ~Impl()
     {
         for (plist_t node : objects)
@@ -71,7 +87,7 @@ struct KeyedArchiver::Impl {
         auto it = strings.find(s);
         if (it != strings.end())
             return it->second;
-        const uint64_t uid = add(plist_new_string(utf8(s).constData()));
+        const uint64_t uid = add(newString(s));
         strings.emplace(s, uid);
         return uid;
     }
@@ -82,10 +98,10 @@ struct KeyedArchiver::Impl {
         if (it != classes.end())
             return it->second;
         plist_t record = plist_new_dict();
-        setItem(record, QStringLiteral("$classname"), plist_new_string(utf8(name).constData()));
+        setItem(record, QStringLiteral("$classname"), newString(name));
         plist_t list = plist_new_array();
         for (const QString& c : chain)
-            plist_array_append_item(list, plist_new_string(utf8(c).constData()));
+            plist_array_append_item(list, newString(c));
         setItem(record, QStringLiteral("$classes"), list);
         const uint64_t uid = add(record);
         classes.emplace(name, uid);
@@ -223,6 +239,10 @@ struct KeyedArchiver::Impl {
             node = nullptr;
         }
         setItem(top, QStringLiteral("$objects"), list);
+        if (cut) {
+            plist_free(top);
+            return {};
+        }
         char* bin = nullptr;
         uint32_t length = 0;
         plist_to_bin(top, &bin, &length);

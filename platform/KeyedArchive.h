@@ -71,7 +71,10 @@ concept KeyedDecodable = requires(KeyedUnarchiver& coder) {
 class KeyedArchiver {
 public:
     // Whole archives as binary property lists. The root is the object itself,
-    // an array of objects (NSArray), or a value of the standard classes.
+    // an array of objects (NSArray), or a value of the standard classes. An
+    // archive that would have to cut a string or key (a NUL character, a broken
+    // surrogate pair: see propertyListCanHoldString) is not made: the bytes are
+    // empty, and the caller keeps what it had.
     static QByteArray archivedData(const KeyedArchivable& root);
     static QByteArray archivedDataWithObjects(const std::vector<const KeyedArchivable*>& objects);
     template <typename T>

@@ -488,3 +488,37 @@ TEST(KeyedArchive, CorruptedArchivesNeverCrash)
     }
     SUCCEED();
 }
+
+TEST(KeyedArchive, AStringThatWouldBeCutMakesNoArchive)
+{
+    const QString withNul = QString::fromUtf8("Holi\0day", 8);
+    const QString loneSurrogate = QString(QChar(0xDC00));
+    for (const QString& bad : {withNul, loneSurrogate}) {
+        auto inTitle = fullNote();
+        inTitle->title = bad;
+        EXPECT_TRUE(KeyedArchiver::archivedData(*inTitle).isEmpty());
+        auto inTags = fullNote();
+        inTags->tags = {"a", bad};
+        EXPECT_TRUE(KeyedArchiver::archivedDataWithArray(std::vector<Note::Ptr>{fullNote(), inTags}).isEmpty());
+        auto inChild = fullNote();
+        inChild->child->title = bad;
+        EXPECT_TRUE(KeyedArchiver::archivedData(*inChild).isEmpty()) << "deep inside";
+        EXPECT_TRUE(KeyedArchiver::archivedDataWithValue(Value(Dictionary{{bad, Value(1)}})).isEmpty()) << "a key";
+        EXPECT_TRUE(KeyedArchiver::archivedDataWithValue(Value(Array{Value(bad)})).isEmpty());
+    }
+    EXPECT_FALSE(KeyedArchiver::archivedData(*fullNote()).isEmpty());
+}
+
+TEST(KeyedArchive, AnArchiveHoldingAStringThatWouldBeCutIsRefused)
+{
+    // A written archive with one string changed, in place, to hold a NUL.
+    auto note = fullNote();
+    note->title = "PLACEHOLDER";
+    QByteArray bytes = KeyedArchiver::archivedData(*note);
+    const qsizetype at = bytes.indexOf("PLACEHOLDER");
+    ASSERT_GE(at, 0);
+    bytes[at + 5] = '\0';
+    QString error;
+    EXPECT_EQ(pw::KeyedUnarchiver::unarchiveObject<Note>(bytes, &error), nullptr);
+    EXPECT_FALSE(error.isEmpty());
+}
