@@ -187,8 +187,14 @@ bool GXConfigurationManager::saveLocked()
     for (const auto& [category, keys] : m_configuration)
         root[category] = pw::Value(keys);
     const QString path = pathForConfigurationFile();
+    const QByteArray bytes = pw::toXMLPropertyList(pw::Value(std::move(root)));
+    if (bytes.isEmpty()) {
+        // Writing nothing would lose the file, and with it the identity paired frames know.
+        GXLOG("cannot encode the settings; the settings file %@ is left as it was", path);
+        return false;
+    }
     QString error;
-    if (!pw::writeFileAtomically(path, pw::toXMLPropertyList(pw::Value(std::move(root))), &error)) {
+    if (!pw::writeFileAtomically(path, bytes, &error)) {
         GXLOG("cannot write the settings file %@: %@", path, error);
         return false;
     }
@@ -211,6 +217,12 @@ bool GXConfigurationManager::setValue(const pw::Value& value, const QString& key
 {
     if (value.isNull()) {
         GXLOG("no value given for %@ in %@; nothing stored", key, category);
+        return false;
+    }
+    // A value the file cannot hold (a date far from 2001, a string with a NUL)
+    // would make every later save fail: it is not taken.
+    if (pw::toXMLPropertyList(pw::Value(pw::Dictionary{{category, pw::Dictionary{{key, value}}}})).isEmpty()) {
+        GXLOG("%@ in %@ cannot be stored in the settings file; nothing stored", key, category);
         return false;
     }
     std::lock_guard lock(m_lock);

@@ -89,8 +89,7 @@ bool PTPictroveBase::removeClearSecrets(GXChannelInfo::Ptr channelInfo)
     std::optional<pw::Dictionary> settings = PTSettingsArchive::unarchive(channelInfo->userInfo());
     if (!settings || !PTSecretSettings::removeClearSecrets(*settings, keys))
         return false;
-    channelInfo->setUserInfo(PTSettingsArchive::archive(*settings));
-    return true;
+    return PTSettingsArchive::archiveInto(*channelInfo, *settings);
 }
 
 std::optional<pw::Dictionary> PTPictroveBase::readSettings(const GXChannelInfo::Ptr& channelInfo, bool* moved) const
@@ -107,8 +106,8 @@ std::optional<pw::Dictionary> PTPictroveBase::readSettings(const GXChannelInfo::
     if (!settings)
         return std::nullopt;
     std::shared_ptr<pw::CredentialStore> store = credentialStore();
-    if (store && PTSecretSettings::moveClearSecrets(*store, pictroveUUID(), *settings, keys)) {
-        channelInfo->setUserInfo(PTSettingsArchive::archive(*settings));
+    if (store && PTSecretSettings::moveClearSecrets(*store, pictroveUUID(), *settings, keys)
+        && PTSettingsArchive::archiveInto(*channelInfo, *settings)) {
         GXLOG("Moved the secrets of channel %@ into the credential store", channelInfo->uuid());
         if (moved)
             *moved = true;
@@ -147,8 +146,13 @@ void PTPictroveBase::showSettings(GXChannelInfo::Ptr channelInfo, GXSettingsDele
 void PTPictroveBase::receiveResult(const pw::Dictionary& settings, const QString& channelName)
 {
     GXChannelInfo::Ptr info = GXChannelInfo::channelInfo();
+    if (!PTSettingsArchive::archiveInto(*info, settings)) {
+        // Handing on empty settings would wipe the channel's: nothing is sent.
+        GXLOG("The settings of channel %@ cannot be stored; the channel stays as it was", channelName);
+        cachedChannelUUID.clear();
+        return;
+    }
     info->setTitle(channelName);
-    info->setUserInfo(PTSettingsArchive::archive(settings));
     info->setUuid(cachedChannelUUID);
     info->setUrl(channelURLForSettings(settings));
     cachedChannelUUID.clear();

@@ -1,5 +1,7 @@
 #include "PTSettingsArchive.h"
 
+#include "gxaddon/GXLog.h"
+
 namespace {
 
 // Archive references belong to keyed archives, not to settings; a settings
@@ -31,7 +33,19 @@ bool holdsOnlyPlainValues(const pw::Value& value)
 
 QByteArray PTSettingsArchive::archive(const pw::Dictionary& settings)
 {
-    return pw::toBinaryPropertyList(pw::Value(settings));
+    QByteArray bytes = pw::toBinaryPropertyList(pw::Value(settings));
+    if (bytes.isEmpty())
+        GXLOG("channel settings hold a value a property list cannot keep; not archived"); // no values: secrets
+    return bytes;
+}
+
+bool PTSettingsArchive::archiveInto(GXChannelInfo& channelInfo, const pw::Dictionary& settings)
+{
+    QByteArray bytes = archive(settings);
+    if (bytes.isEmpty())
+        return false;
+    channelInfo.setUserInfo(std::move(bytes));
+    return true;
 }
 
 std::optional<pw::Dictionary> PTSettingsArchive::unarchive(const QByteArray& bytes)

@@ -6,6 +6,7 @@
 //
 // Stateless; any thread.
 
+#include "pictrove/GXChannelInfo.h"
 #include "platform/Value.h"
 
 #include <QByteArray>
@@ -15,7 +16,13 @@
 
 class PTSettingsArchive {
 public:
+    // The bytes, or an empty array (logged) when the settings hold what a
+    // property list cannot keep whole (a string with a NUL, a date far from 2001,
+    // a null in a list): a caller then keeps the bytes it had, never stores none.
     static QByteArray archive(const pw::Dictionary& settings);
+    // archive() into the channel's user info; false (and the user info as it
+    // was) when the settings cannot be archived.
+    static bool archiveInto(GXChannelInfo& channelInfo, const pw::Dictionary& settings);
     // The settings, or nothing when the bytes are not a binary property list
     // whose root is a dictionary of plain property-list values (no archive
     // references, at any depth).

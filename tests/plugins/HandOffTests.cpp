@@ -157,6 +157,19 @@ TEST(SettingsHandOff, FinishingWithoutADelegateSendsNothing)
     }
 }
 
+TEST(SettingsHandOff, SettingsThatCannotBeArchivedAreNotHandedOn)
+{
+    // Empty bytes would replace the channel's settings with none.
+    FakePictrove plugin;
+    RecordingDelegate delegate;
+    plugin.showSettings(channelWith(kChannelA, "A", PTSettingsArchive::archive(someSettings())), &delegate, kEnd);
+    pw::Dictionary odd = someSettings();
+    odd["since"] = QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC);
+    plugin.controller()->finish(odd, QStringLiteral("A"));
+    EXPECT_TRUE(delegate.infos.empty());
+    EXPECT_TRUE(plugin.pendingChannelUUID().isNull());
+}
+
 TEST(SettingsHandOff, NameAndDescriptionComeFromThePlugInsStringTable)
 {
     pw::test::TempDir dir;

@@ -103,3 +103,23 @@ TEST(SettingsArchive, FlippedBytesNeverCrashTheDecoder)
     }
     SUCCEED();
 }
+
+TEST(SettingsArchive, SettingsAPropertyListCannotKeepAreNotArchivedAndTheOldBytesStay)
+{
+    const std::vector<pw::Dictionary> cases = {
+        {{"since", QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC)}},
+        {{"name", QString::fromUtf8("a\0b", 3)}},
+        {{"list", pw::Array{"a", pw::Value()}}},
+    };
+    for (const pw::Dictionary& settings : cases) {
+        EXPECT_TRUE(PTSettingsArchive::archive(settings).isEmpty()) << pw::Value(settings).debugString().toStdString();
+        GXChannelInfo::Ptr info = GXChannelInfo::channelInfo();
+        const QByteArray old = PTSettingsArchive::archive(diskSettings());
+        info->setUserInfo(old);
+        EXPECT_FALSE(PTSettingsArchive::archiveInto(*info, settings));
+        EXPECT_EQ(info->userInfo(), old);
+    }
+    GXChannelInfo::Ptr info = GXChannelInfo::channelInfo();
+    ASSERT_TRUE(PTSettingsArchive::archiveInto(*info, diskSettings()));
+    EXPECT_EQ(PTSettingsArchive::unarchive(info->userInfo()), diskSettings());
+}

@@ -347,3 +347,48 @@ TEST(ConfigurationManager, SetsFromManyThreadsAllReachTheFile)
         for (int i = 0; i < 20; ++i)
             EXPECT_EQ(root[QStringLiteral("cat%1").arg(t)][QStringLiteral("key%1").arg(i)], pw::Value(i));
 }
+
+TEST(ConfigurationManager, ADateTheFileCannotHoldIsReadAsAbsentAndTheRestIsKept)
+{
+    // A date far from 2001 in a hand-edited or foreign file: read, it would have
+    // made the first save write an empty file and a new identity on the next start.
+    ScopedHome home;
+    ASSERT_TRUE(writeFile(home.dataFolder() + QStringLiteral("/config.plist"),
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                          "<key>Generic</key><dict><key>ApplicationUUID</key><string>KEPT-UUID</string>"
+                          "<key>LastUpdateCheck</key><date>3000-01-01T00:00:00Z</date></dict></dict></plist>"));
+    GXConfigurationManager configuration(pw::test::bareServices(), home.dataFolder(), seedFolder());
+    EXPECT_TRUE(configuration.getValueForKey(QStringLiteral("LastUpdateCheck"), QStringLiteral("Generic")).isNull());
+    ASSERT_TRUE(configuration.setValue(pw::Value(1), QStringLiteral("RotateMode"), QStringLiteral("PlaybackManager")));
+
+    const pw::Value root = fileContents(home.dataFolder());
+    EXPECT_EQ(root["Generic"].stringForKey(QStringLiteral("ApplicationUUID")), QStringLiteral("KEPT-UUID"));
+    EXPECT_EQ(root["PlaybackManager"]["RotateMode"], pw::Value(1));
+    EXPECT_TRUE(asideFiles(home.dataFolder(), QStringLiteral("config.plist")).isEmpty()) << "nothing was set aside";
+}
+
+TEST(ConfigurationManager, AValueTheFileCannotHoldIsRefusedAndTheFileStaysAsItWas)
+{
+    ScopedHome home;
+    GXConfigurationManager configuration(pw::test::bareServices(), home.dataFolder(), seedFolder());
+    const QByteArray before = readFile(home.dataFolder() + QStringLiteral("/config.plist"));
+    ASSERT_FALSE(before.isEmpty());
+    LogCapture log;
+    const pw::Value cases[] = {
+        pw::Value(QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC)),
+        pw::Value(QString::fromUtf8("a\0b", 3)),
+        pw::Value(pw::Array{pw::Value(1), pw::Value()}),
+    };
+    for (const pw::Value& value : cases) {
+        EXPECT_FALSE(configuration.setValue(value, QStringLiteral("Odd"), QStringLiteral("Generic"), nullptr))
+            << value.debugString().toStdString();
+        EXPECT_TRUE(configuration.getValueForKey(QStringLiteral("Odd"), QStringLiteral("Generic")).isNull());
+        EXPECT_EQ(readFile(home.dataFolder() + QStringLiteral("/config.plist")), before);
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("cannot be stored in the settings file")));
+    EXPECT_FALSE(configuration.setValue(pw::Value(1), QString::fromUtf8("k\0ey", 4), QStringLiteral("Generic")))
+        << "a key the file cannot hold";
+    // Later saves are not held back by what was refused.
+    EXPECT_TRUE(configuration.setValue(pw::Value(2), QStringLiteral("Fine"), QStringLiteral("Generic")));
+    EXPECT_EQ(fileContents(home.dataFolder())["Generic"]["Fine"], pw::Value(2));
+}
