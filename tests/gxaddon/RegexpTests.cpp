@@ -139,3 +139,36 @@ TEST(GXRegexp, SubjectWithNulCharacterEndsThere)
     ASSERT_TRUE(m);
     EXPECT_EQ(m->matches[0], "b");
 }
+
+TEST(GXRegexp, PatternsPastTheLimitsAreRefusedWithALogLine)
+{
+    // Each of these keeps the system's matcher busy for seconds or eats gigabytes.
+    const std::pair<const char*, QString> refused[] = {
+        {"too long", QString(GXRegexp::kMaxPatternLength + 1, QLatin1Char('a'))},
+        {"stacked repeats", QStringLiteral("a") + QString(15, QLatin1Char('+'))},
+        {"repeats nested through groups", QStringLiteral("(((((a+)+)+)+)+)+")},
+        {"groups nested too deep", QString(12, QLatin1Char('(')) + QStringLiteral("a") + QString(12, QLatin1Char(')'))},
+        {"a back-reference in a repeat", QStringLiteral("((a)\\2*)*\\1")},
+        {"a repeated group holding a back-reference", QStringLiteral("(a)(b\\1)+")},
+        {"a huge repeat count", QStringLiteral("x{1,32767}")},
+        {"repeat counts that multiply", QStringLiteral("(a{1,100}){1,100}")},
+    };
+    for (const auto& [name, pattern] : refused) {
+        CapturedLog log;
+        EXPECT_FALSE(GXRegexp(pattern).match(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaab"))) << name;
+        ASSERT_EQ(log.lines.size(), 1u) << name;
+        EXPECT_TRUE(log.lines[0].contains(QLatin1String("pattern refused"))) << name;
+    }
+    // What the program's own callers use, and its neighbours within the limits.
+    const std::pair<QString, QString> accepted[] = {
+        {QStringLiteral("<[iI][mM][gG] [^<>]*src=\"([^ ]+)\""), QStringLiteral("<img width=1 src=\"a.jpg\">")},
+        {QStringLiteral("<[iI][mM][gG] [^<>]*src=([^ ]+)"), QStringLiteral("<IMG src=b.jpg >")},
+        {QStringLiteral("[]()|*+?{}]+x"), QStringLiteral("(|)x")},
+        {QStringLiteral("[[:alpha:]]+-[0-9]{2,3}"), QStringLiteral("abc-123")},
+        {QStringLiteral("((a+)b)+"), QStringLiteral("aab")},
+        {QStringLiteral("(a)\\1"), QStringLiteral("aa")},
+        {QStringLiteral("a{1,100}b{1,9}"), QStringLiteral("ab")},
+    };
+    for (const auto& [pattern, subject] : accepted)
+        EXPECT_TRUE(GXRegexp(pattern).match(subject)) << pattern.toStdString();
+}
