@@ -2,6 +2,7 @@
 
 #include "channels/GXChannelManager.h"
 #include "config/GXConfigurationManager.h"
+#include "frame-link/GXDeviceManager.h"
 #include "gallery/GXPhotoLibraryViewer.h"
 #include "plugins/GXPictroveManager.h"
 #include "playback/GXPlaybackManager.h"
@@ -62,11 +63,16 @@ GXHost::GXHost(Options options, GXHostServices& services)
     m_services.playback = m_playback.get();
     m_gallery = GXPhotoLibraryManager::create(m_services, std::move(options.gallery));
     m_services.gallery = m_gallery.get();
+    m_devices = std::make_unique<GXDeviceManager>(m_services,
+                                                  options.frameLink ? *options.frameLink : GXFrameLinkOptions{});
+    m_services.devices = m_devices.get();
 }
 
 GXHost::~GXHost()
 {
     // Threads first, while everything they may touch still exists.
+    m_devices.reset();
+    m_services.devices = nullptr;
     m_gallery.reset();
     m_services.gallery = nullptr;
     m_playback.reset();

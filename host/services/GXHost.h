@@ -1,8 +1,9 @@
 #pragma once
 // GXHost: builds the host's managers once, in the order they depend on each
 // other (configuration store, display registry, plug-in host with the built-in
-// My Gallery source, channel manager, playback engine, gallery store), owns them
-// and the set of services they share, and takes them down in reverse order. The
+// My Gallery source, channel manager, playback engine, gallery store, device
+// registry), owns them and the set of services they share, and takes them down
+// in reverse order. The
 // program's start-up makes the process's host (startProcess), whose set is
 // GXHostServices::process(); a test fixture makes its own on a temporary folder.
 //
@@ -23,6 +24,7 @@
 
 class GXPictrove;
 class GXPhotoLibraryViewer;
+struct GXFrameLinkOptions;
 
 class GXHost {
 public:
@@ -41,6 +43,8 @@ public:
         std::shared_ptr<pw::CredentialStore> credentials;
         std::function<void()> keepAwake;
         GXPhotoLibraryManager::Options gallery;
+        // The frame link's times and ports; null for the protocol's own.
+        std::shared_ptr<const GXFrameLinkOptions> frameLink;
     };
 
     // The process's options: the user's data folder, the program's resources,
@@ -62,6 +66,7 @@ public:
     GXTerminalManager& terminals() const { return *m_services.terminals; }
     GXPlaybackManager& playback() const { return *m_services.playback; }
     GXPhotoLibraryManager& gallery() const { return *m_services.gallery; }
+    GXDeviceManager& devices() const { return *m_services.devices; }
     const std::shared_ptr<GXPhotoLibraryManager>& sharedGallery() const { return m_gallery; }
     const std::shared_ptr<GXPhotoLibraryViewer>& gallerySource() const { return m_gallerySource; }
 
@@ -82,4 +87,5 @@ private:
     std::unique_ptr<GXChannelManager> m_channels;
     std::unique_ptr<GXPlaybackManager> m_playback;
     std::shared_ptr<GXPhotoLibraryManager> m_gallery;
+    std::unique_ptr<GXDeviceManager> m_devices;
 };

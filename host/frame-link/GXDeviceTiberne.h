@@ -1,0 +1,235 @@
+#pragma once
+// GXDeviceTiberne: the Wi-Fi frame as the application drives it. It finds the
+// frame again by UDP handshake, keeps two TCP links to it (the frame's
+// requests, answers and events arrive on the request link, read by the
+// frame's reader thread; the host's commands go out on the command link, each
+// confirmed by two bytes), keeps it alive, reads and sets its properties, and
+// ends the link on request or when the frame goes silent. Made by the device
+// registry (GXDeviceManager), which owns the paired frames.
+//
+// As a display it is registered with the display registry once paired; it
+// does not draw slides yet: showContent() drops every slide.
+//
+// Threading:
+//   - connect() runs on the registry's device thread; the reader thread runs
+//     one per link and calls every answer and request handler, one at a time;
+//     commands may come from any thread.
+//   - Every exchange on the command link — drain, packet, confirmation and
+//     any immediate answer — holds `m_socketLock`, so that no command takes
+//     another's confirmation. The descriptors change only under that lock.
+//   - Lock order: the frame object's lock (m_objectLock), then `m_socketLock`;
+//     the command pool's lock is never held while waiting for either.
+//   - The reader thread holds the frame alive while it runs; the frame can be
+//     released anywhere, the reader's own thread included.
+
+#include "frame-link/GXDevice.h"
+#include "frame-link/GXFrameDiscovery.h"
+#include "frame-link/GXFrameLinkContext.h"
+#include "frame-link/GXItemHead.h"
+#include "pictrove/GXAlbum.h"
+#include "platform/Clock.h"
+#include "platform/Value.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+class GXChannel;
+class GXPlaylist;
+
+class GXDeviceTiberne : public GXDevice {
+public:
+    using Ptr = std::shared_ptr<GXDeviceTiberne>;
+
+    static constexpr const char* kClassName = "GXDeviceTiberne";
+
+    // Notifications (object: the frame).
+    static constexpr const char* kDeviceFound = "DeviceFound";
+    static constexpr const char* kDeviceConnecting = "DeviceConnecting";
+    static constexpr const char* kDeviceConnectingFinished = "DeviceConnectingFinished";
+    static constexpr const char* kDeviceConnectionBroken = "DeviceConnectionBroken";
+    static constexpr const char* kDeviceFirmwareNotSupported = "DeviceFirmwareNotSupported";
+    static constexpr const char* kDeviceInfoChanged = "DeviceInfoChanged";
+    static constexpr const char* kDeviceCardInfoChanged = "DeviceCardInfoChanged";
+    static constexpr const char* kDeviceChannelInfoChanged = "DeviceChannelInfoChanged";
+    static constexpr const char* kDeviceGeneralInfoChanged = "DeviceGeneralInfoChanged";
+
+    // Key codes of the key command.
+    static constexpr char kKeySyncNotCompleted = 0x08;
+    static constexpr char kKeyDeleteFolder = 0x09;
+    static constexpr char kKeyUnpair = 0x0a;
+    static constexpr char kKeySetName = 0x0b;
+    static constexpr char kKeySetSyncLocation = 0x0c;
+
+    // Sizes of the frame's answers.
+    static constexpr int kDeviceInfoSize = 141;
+    static constexpr int kCardInfoSize = 2113;
+    static constexpr int kGeneralInfoSize = 20;
+    static constexpr int kMaxCards = 9;
+    static constexpr int kSlideIDSize = 32;
+    // The frame's slide intervals in seconds, named by their index.
+    static constexpr std::array<int32_t, 7> slide_time = {5, 10, 30, 60, 600, 3600, 86400};
+    // The options asked for by the general information request.
+    static constexpr std::array<uint8_t, 10> g_slide_options = {0x00, 0x07, 0x01, 0x02, 0x18,
+                                                                0x09, 0x26, 0x2A, 0x2B, 0x28};
+
+    // The table of one discovery: frame address → frame.
+    using DiscoveryTable = std::map<QString, Ptr>;
+
+    static Ptr create(GXFrameLinkContext::Ptr context);
+    explicit GXDeviceTiberne(GXFrameLinkContext::Ptr context);
+    ~GXDeviceTiberne() override;
+
+    QString className() const override { return QString::fromLatin1(kClassName); }
+
+    // Discovery on the calling thread (the registry's device thread): probes
+    // from every adapter, calling `found` with a copy of the table after each
+    // new frame. Runs while `running` holds; false when a socket could not be
+    // made, bound or waited on.
+    static bool enumTiberne(const GXFrameLinkContext::Ptr& context, const std::atomic<bool>& running,
+                            const std::function<void(const DiscoveryTable&)>& found);
+
+    // The link. connect() runs the handshake, opens both links, asks for the
+    // device and general information and starts the reader; true when the
+    // frame is connected. disconnect() always answers true; unpair() tells the
+    // frame to forget this host and ends the link (true when it confirmed).
+    bool connect() override;
+    bool disconnect() override;
+    bool unpair() override;
+    // One keep-alive exchange; true when the frame answered "+$".
+    bool checkAlive();
+    // Stops the reader thread and waits for it (not when called on it).
+    void terminateSocketHandler();
+    // The application quits: the link ends.
+    void applicationWillTerminate() { disconnect(); }
+
+    // Answers that arrive later: the command id's entry in the pool.
+    std::optional<pw::Dictionary> peekAsyncCmdResult(const QString& commandID) const;
+    // Waits up to `timeOut` seconds for the answer; removes the entry either way. Nothing for an empty or unknown id.
+    std::optional<pw::Dictionary> getAsyncCmdResult(const QString& commandID, double timeOut);
+
+    // Frame properties: requests whose answers arrive on the reader thread.
+    bool getDeviceProperty();
+    bool getCardProperty(const QString& cardName);
+    bool getChannelsProperty();
+    bool getGeneralProperty();
+    bool sendKey(char key);
+    bool setDeviceName(const QString& name);
+    bool setSyncLocation(const QString& cardName);
+    // Stores the name and, with the link open, sends it (one hold of the
+    // frame's lock).
+    void setName(const QString& name) override;
+
+    // What the frame last reported.
+    pw::Value generalProperty() const { return m_generalProperty.get(); }
+    pw::Value existedChannels() const { return m_existedChannels.get(); }
+
+    // Link state.
+    QString adapterIP() const { return m_adapterIP.get(); }
+    void setAdapterIP(const QString& address) { m_adapterIP.set(address); }
+    int pairStatus() const { return m_pairStatus.load(); }
+    std::optional<pw::Clock::TimePoint> dateOfLossConnection() const { return m_dateOfLossConnection.get(); }
+    void setDateOfLossConnection(std::optional<pw::Clock::TimePoint> when) { m_dateOfLossConnection.set(when); }
+    bool shouldPauseSync() const { return m_shouldPauseSync.load(); }
+    bool shouldEndSync() const { return m_shouldEndSync.load(); }
+    bool isLinkOpen() const { return m_socket2.load() >= 0; }
+
+    // The remote's browsing state: the frame's screen (0 lists, 1 slide,
+    // 3 full-size view) and what played while it showed slides.
+    int mode() const { return m_mode.load(); }
+    GX_PROPERTY(std::shared_ptr<GXPlaylist>, currentPlaylist, setCurrentPlaylist)
+    GX_PROPERTY(std::shared_ptr<GXChannel>, currentChannel, setCurrentChannel)
+
+public:
+    void setCurrentAlbum(const GXAlbum::Ptr& album);
+    // The album of the current channel with the kept album ID, or nullptr.
+    GXAlbum::Ptr currentAlbum() const;
+
+    const GXFrameLinkContext& context() const { return *m_context; }
+
+protected:
+    // What one command exchange on the command link looks like and how its
+    // failures are logged.
+    struct Command {
+        const char* name = "";
+        QByteArray packet; // '$', header, data and terminator
+        int attempts = 1;
+        // Failure reasons by step: the lead byte, the header, the data, the
+        // terminator, the confirmation.
+        std::array<const char*, 5> reasons = {"Can not write packet header $.", "Can not write packet header.",
+                                              "Can not write packet data.", "Can not write NULL terminator.",
+                                              "Can not confirm packet received."};
+        // Read on the command link between the packet and its confirmation.
+        std::function<bool(int fd)> immediateAnswer;
+        const char* answerReason = "Can not read the answer.";
+        bool logFailures = true;
+    };
+    // 0 when confirmed; the confirmation's negative value (-3, -12 to -15),
+    // kLinkClosed, or kSendFailed when a send or the immediate answer failed.
+    static constexpr int kLinkClosed = -1;
+    static constexpr int kSendFailed = -2;
+    int exchange(const Command& command);
+    static Command command(const char* name, GXItemHead head, const QByteArray& data = QByteArray());
+
+    // Posting on the frame link's notification centre, object this frame.
+    void post(const char* name, pw::Dictionary userInfo = {}) const;
+
+private:
+    enum class HandshakeResult { Accepted, Refused, NoAnswer };
+    HandshakeResult handshake(const GXFrameDiscovery::Adapter& adapter);
+    bool openLinks();
+    void closeLinksLocked();
+    void socketHandler(int sock);
+    // The `datalen` bytes of a frame packet, or nothing when they could not be
+    // read whole; `endLink` is set when the frame announced more than any
+    // packet carries (the stream can no longer be trusted).
+    std::optional<QByteArray> readPacketData(int sock, const GXItemHead& head, bool* endLink);
+    // What a dispatched packet means for the link.
+    enum class Dispatch { Continue, EndLink };
+    Dispatch dispatch(int sock, const GXItemHead& head);
+    Dispatch handleTransferControl(const GXItemHead& head);
+    Dispatch handleFrameEvent(int sock, const GXItemHead& head);
+
+    // Answer handlers (reader thread).
+    Dispatch handleDeviceInfoPacket(int sock, const GXItemHead& head);
+    Dispatch handleCardInfoPacket(int sock, const GXItemHead& head);
+    Dispatch handleChannelInfoPacket(int sock, const GXItemHead& head);
+    Dispatch handleGeneralInfoPacket(int sock, const GXItemHead& head);
+
+    const GXFrameLinkContext::Ptr m_context;
+
+    std::mutex m_socketLock; // the socket-lock section; guards the descriptors' changes
+    std::atomic<int> m_socket1{-1};
+    std::atomic<int> m_socket2{-1};
+
+    std::mutex m_readerMutex; // m_readerThread, m_readerSocket
+    std::thread m_readerThread;
+    int m_readerSocket = -1;
+    std::atomic<bool> m_terminateSocketHandler{false};
+
+    std::atomic<int> m_pairStatus{0};
+    GXAtomicField<QString> m_adapterIP;
+    GXAtomicField<std::optional<pw::Clock::TimePoint>> m_dateOfLossConnection;
+    std::atomic<bool> m_shouldPauseSync{false};
+    std::atomic<bool> m_shouldEndSync{false};
+
+    std::atomic<int> m_mode{0};
+    GXAtomicField<QString> m_currentAlbumID;
+
+    GXAtomicField<pw::Value> m_generalProperty;
+    GXAtomicField<pw::Value> m_existedChannels;
+
+    mutable std::mutex m_poolLock; // the command pool
+    std::condition_variable m_poolChanged;
+    std::map<QString, std::optional<pw::Dictionary>> m_asyncCmdPool;
+    int m_asyncCmdCounter = 0;
+};

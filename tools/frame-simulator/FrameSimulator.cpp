@@ -1,0 +1,457 @@
+#include "frame-simulator/FrameSimulator.h"
+
+#include "frame-link/GXFrameSocket.h"
+#include "platform/Socket.h"
+
+#include <QtEndian>
+
+namespace framesim {
+
+namespace {
+
+constexpr Milliseconds kPollSlice(20);
+
+void sleepFor(Milliseconds d)
+{
+    if (d.count() > 0)
+        std::this_thread::sleep_for(d);
+}
+
+} // namespace
+
+FrameSimulator::FrameSimulator(Settings settings) : m_settings(std::move(settings)) {}
+
+FrameSimulator::~FrameSimulator()
+{
+    stop();
+}
+
+bool FrameSimulator::start(QString* error)
+{
+    const Settings s = settings();
+    m_udp = pw::net::udpSocket(true);
+    if (m_udp < 0 || !pw::net::bindIpv4(m_udp, s.address, s.discoveryPort)) {
+        if (error)
+            *error = QStringLiteral("cannot bind UDP %1:%2: %3").arg(s.address).arg(s.discoveryPort)
+                         .arg(pw::net::errorText(pw::net::lastError()));
+        pw::net::close(m_udp);
+        m_udp = -1;
+        return false;
+    }
+    m_listen = pw::net::tcpListen(s.address, s.linkPort);
+    if (m_listen < 0) {
+        if (error)
+            *error = QStringLiteral("cannot listen on TCP %1:%2: %3").arg(s.address).arg(s.linkPort)
+                         .arg(pw::net::errorText(pw::net::lastError()));
+        pw::net::close(m_udp);
+        m_udp = -1;
+        return false;
+    }
+    m_stop.store(false);
+    m_discoveryThread = std::thread([this] { discoveryLoop(); });
+    m_linkThread = std::thread([this] { linkLoop(); });
+    return true;
+}
+
+void FrameSimulator::stop()
+{
+    m_stop.store(true);
+    if (m_discoveryThread.joinable())
+        m_discoveryThread.join();
+    if (m_linkThread.joinable())
+        m_linkThread.join();
+    {
+        std::scoped_lock lock(m_requestLock, m_lock);
+        closeLinksLocked();
+    }
+    pw::net::close(m_udp);
+    pw::net::close(m_listen);
+    m_udp = m_listen = -1;
+}
+
+Settings FrameSimulator::settings() const
+{
+    std::lock_guard lock(m_lock);
+    return m_settings;
+}
+
+void FrameSimulator::setSettings(const Settings& settings)
+{
+    std::lock_guard lock(m_lock);
+    m_settings = settings;
+}
+
+void FrameSimulator::setReplyStatus(char status)
+{
+    std::lock_guard lock(m_lock);
+    m_settings.replyStatus = status;
+}
+
+void FrameSimulator::setAnswerDiscovery(bool answer)
+{
+    std::lock_guard lock(m_lock);
+    m_settings.answerDiscovery = answer;
+}
+
+QString FrameSimulator::devID() const
+{
+    const auto mac = settings().mac;
+    return QString::asprintf("%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+}
+
+void FrameSimulator::script(uint8_t mode, Reaction reaction)
+{
+    std::lock_guard lock(m_lock);
+    m_script[mode].push_back(reaction);
+}
+
+void FrameSimulator::clearScript()
+{
+    std::lock_guard lock(m_lock);
+    m_script.clear();
+}
+
+Reaction FrameSimulator::nextReaction(uint8_t mode)
+{
+    std::lock_guard lock(m_lock);
+    auto& queue = m_script[mode];
+    if (queue.empty())
+        return Reaction{};
+    Reaction reaction = queue.front();
+    if (reaction.times > 0 && --queue.front().times == 0)
+        queue.pop_front();
+    return reaction;
+}
+
+// Records
+
+std::vector<Packet> FrameSimulator::received() const
+{
+    std::lock_guard lock(m_lock);
+    return m_received;
+}
+
+std::vector<Packet> FrameSimulator::received(uint8_t mode) const
+{
+    std::vector<Packet> result;
+    for (const Packet& p : received())
+        if (p.head.mode == mode)
+            result.push_back(p);
+    return result;
+}
+
+std::vector<Datagram> FrameSimulator::probes() const
+{
+    std::lock_guard lock(m_lock);
+    return m_probes;
+}
+
+std::vector<Datagram> FrameSimulator::answers() const
+{
+    std::lock_guard lock(m_lock);
+    return m_answers;
+}
+
+void FrameSimulator::clearRecords()
+{
+    std::lock_guard lock(m_lock);
+    m_received.clear();
+    m_probes.clear();
+    m_answers.clear();
+}
+
+bool FrameSimulator::waitForPacket(uint8_t mode, size_t count, Milliseconds timeOut) const
+{
+    std::unique_lock lock(m_lock);
+    return m_changed.wait_for(lock, timeOut, [&] {
+        size_t n = 0;
+        for (const Packet& p : m_received)
+            n += p.head.mode == mode;
+        return n >= count;
+    });
+}
+
+bool FrameSimulator::waitForAnswers(size_t count, Milliseconds timeOut) const
+{
+    std::unique_lock lock(m_lock);
+    return m_changed.wait_for(lock, timeOut, [&] { return m_answers.size() >= count; });
+}
+
+bool FrameSimulator::waitForLinks(bool up, Milliseconds timeOut) const
+{
+    std::unique_lock lock(m_lock);
+    return m_changed.wait_for(lock, timeOut, [&] { return m_linksUp == up; });
+}
+
+bool FrameSimulator::linksUp() const
+{
+    std::lock_guard lock(m_lock);
+    return m_linksUp;
+}
+
+int FrameSimulator::linksAccepted() const
+{
+    std::lock_guard lock(m_lock);
+    return m_linksAccepted;
+}
+
+// The frame's answers
+
+QByteArray FrameSimulator::reply(const Settings& s)
+{
+    QByteArray out;
+    out.append(s.replyStatus);
+    out.append('$');
+    out.append(reinterpret_cast<const char*>(s.mac.data()), 6);
+    out.append(gxframe::fixedField(s.firmware, 8));
+    out.append(gxframe::fixedField(s.name.toUtf8(), 50));
+    return out;
+}
+
+QByteArray FrameSimulator::deviceInfoAnswer(const Settings& s)
+{
+    QByteArray out;
+    out.append(gxframe::fixedField(s.type, 9));
+    out.append(gxframe::fixedField((s.reportedName.isEmpty() ? s.name : s.reportedName).toUtf8(), 50));
+    out.append(gxframe::fixedField(s.address.toUtf8(), 16));
+    out.append(gxframe::fixedField(s.galleryLocation, 6));
+    const int count = s.reportedCardCount == -1000 ? int(s.cards.size()) : s.reportedCardCount;
+    out.append(char(int8_t(count)));
+    QByteArray nameSlots;
+    for (size_t i = 0; i < s.cards.size() && i < 9; ++i)
+        nameSlots.append(gxframe::fixedField(s.cards[i].name.toUtf8(), 6));
+    out.append(gxframe::fixedField(nameSlots, 54));
+    char size[4];
+    qToBigEndian<uint16_t>(s.width, size);
+    qToBigEndian<uint16_t>(s.height, size + 2);
+    out.append(size, 4);
+    out.append(char(s.rotated ? 1 : 0));
+    return out;
+}
+
+QByteArray FrameSimulator::cardAnswer(const Card& card)
+{
+    QByteArray out;
+    out.append(gxframe::fixedField(card.name.toUtf8(), 6));
+    out.append(gxframe::fixedField(card.description.toUtf8(), 50));
+    char numbers[8];
+    qToBigEndian<int32_t>(card.totalSize, numbers);
+    qToBigEndian<int32_t>(card.totalFree, numbers + 4);
+    out.append(numbers, 8);
+    out.append(2112 - 64, '\0');
+    out.append(char(card.hasGallery ? 1 : 0));
+    return out;
+}
+
+QByteArray FrameSimulator::generalInfoAnswer(const Settings& s)
+{
+    QByteArray out(10, '\0');
+    out.append(reinterpret_cast<const char*>(s.generalValues.data()), 10);
+    return out;
+}
+
+// Discovery
+
+void FrameSimulator::discoveryLoop()
+{
+    while (!m_stop.load()) {
+        if (pw::net::waitReadable(m_udp, kPollSlice) <= 0)
+            continue;
+        QByteArray buffer(256, '\0');
+        QString from;
+        uint16_t port = 0;
+        const ssize_t got = pw::net::receiveFrom(m_udp, buffer.data(), size_t(buffer.size()), &from, &port);
+        if (got <= 0)
+            continue;
+        buffer.truncate(int(got));
+        if (buffer.size() < 2 || buffer[1] != '$')
+            continue;
+        Settings s;
+        {
+            std::lock_guard lock(m_lock);
+            if (buffer[0] == '#')
+                m_probes.push_back({buffer, from});
+            else if (buffer[0] == '+' || buffer[0] == '-')
+                m_answers.push_back({buffer, from});
+            s = m_settings;
+        }
+        m_changed.notify_all();
+        if (buffer[0] == '#' && s.answerDiscovery) {
+            sleepFor(s.replyDelay);
+            const QByteArray r = reply(s);
+            pw::net::sendTo(m_udp, r.constData(), size_t(r.size()), from, port);
+        }
+    }
+}
+
+// The links
+
+void FrameSimulator::linkLoop()
+{
+    while (!m_stop.load()) {
+        int request = -1, command = -1;
+        {
+            std::lock_guard lock(m_lock);
+            request = m_requestLink;
+            command = m_commandLink;
+        }
+        std::vector<int> fds{m_listen};
+        if (command >= 0)
+            fds.push_back(command);
+        if (request >= 0)
+            fds.push_back(request);
+        std::vector<int> ready;
+        if (pw::net::waitReadable(fds, kPollSlice, &ready) <= 0)
+            continue;
+        for (int fd : ready) {
+            if (fd == m_listen) {
+                const int accepted = pw::net::acceptConnection(m_listen);
+                if (accepted < 0)
+                    continue;
+                std::scoped_lock lock(m_requestLock, m_lock);
+                if (m_requestLink >= 0 && m_commandLink >= 0)
+                    closeLinksLocked(); // a new link replaces the old one
+                if (m_requestLink < 0)
+                    m_requestLink = accepted;
+                else
+                    m_commandLink = accepted;
+                m_linksUp = m_requestLink >= 0 && m_commandLink >= 0;
+                ++m_linksAccepted;
+                m_changed.notify_all();
+            } else if (fd == command) {
+                if (!serveCommand(fd)) {
+                    std::scoped_lock lock(m_requestLock, m_lock);
+                    closeLinksLocked();
+                }
+            } else if (fd == request) {
+                // The host never writes here: readable means it closed.
+                char scratch[64];
+                if (pw::net::receive(fd, scratch, sizeof(scratch)) <= 0) {
+                    std::scoped_lock lock(m_requestLock, m_lock);
+                    closeLinksLocked();
+                }
+            }
+        }
+    }
+}
+
+bool FrameSimulator::serveCommand(int fd)
+{
+    char lead = 0;
+    if (gxframe::readn(fd, &lead, 1) < 1)
+        return false;
+    if (lead != GXItemHead::kLeadByte)
+        return true;
+    uint8_t header[GXItemHead::kSize];
+    if (gxframe::readn(fd, header, sizeof(header)) < int(sizeof(header)))
+        return false;
+    Packet packet;
+    packet.head = GXItemHead::decode(header);
+    if (packet.head.datalen > 0) {
+        packet.data = gxframe::readBytes(fd, packet.head.datalen);
+        char terminator[4];
+        if (uint32_t(packet.data.size()) < packet.head.datalen || gxframe::readn(fd, terminator, 4) < 4)
+            return false;
+    }
+    {
+        std::lock_guard lock(m_lock);
+        m_received.push_back(packet);
+    }
+    m_changed.notify_all();
+
+    bool scripted = false;
+    {
+        std::lock_guard lock(m_lock);
+        scripted = !m_script[packet.head.mode].empty();
+    }
+    const Reaction reaction = nextReaction(packet.head.mode);
+    sleepFor(reaction.delay);
+    if (reaction.kind == Reaction::Close)
+        return false;
+    if (reaction.kind == Reaction::Silent)
+        return true;
+    QByteArray confirmation = gxframe::confirmationBytes(reaction.confirmation);
+    if (packet.head.mode == MODE_PING && !scripted)
+        confirmation = settings().keepAliveAnswer;
+    if (!confirmation.isEmpty() && gxframe::sendAll(fd, confirmation) < size_t(confirmation.size()))
+        return false;
+    if (reaction.answer && reaction.confirmation == 0)
+        answerOnRequestLink(packet, reaction);
+    return true;
+}
+
+void FrameSimulator::answerOnRequestLink(const Packet& packet, const Reaction& reaction)
+{
+    const Settings s = settings();
+    QByteArray data;
+    switch (packet.head.mode) {
+    case MODE_GET_DEVICE_INFO:
+        data = deviceInfoAnswer(s);
+        break;
+    case MODE_GET_CARD_INFO: {
+        const QByteArray asked = gxframe::textField(packet.data.constData(), size_t(std::min(6, int(packet.data.size()))));
+        Card card{QString::fromUtf8(asked), QString(), 0, 0, false};
+        for (const Card& c : s.cards)
+            if (c.name.toUtf8().left(6) == asked)
+                card = c;
+        data = cardAnswer(card);
+        break;
+    }
+    case MODE_GET_CHANNEL_INFO:
+        data = s.channelsFragment;
+        break;
+    case MODE_SET_PACKET:
+        data = generalInfoAnswer(s);
+        break;
+    default:
+        return;
+    }
+    sleepFor(reaction.answerDelay);
+    GXItemHead head = GXItemHead::withMode(packet.head.mode);
+    head.id = packet.head.id;
+    head.datalen = uint32_t(data.size());
+    QByteArray bytes = gxframe::leadAndHeader(head) + data;
+    if (s.answerTerminator)
+        bytes.append(4, '\0');
+    writeRequest(bytes);
+}
+
+bool FrameSimulator::sendRequest(const GXItemHead& head, const QByteArray& after)
+{
+    return writeRequest(gxframe::leadAndHeader(head) + after);
+}
+
+bool FrameSimulator::sendRaw(const QByteArray& bytes)
+{
+    return writeRequest(bytes);
+}
+
+bool FrameSimulator::writeRequest(const QByteArray& bytes)
+{
+    std::lock_guard writing(m_requestLock);
+    int fd = -1;
+    {
+        std::lock_guard lock(m_lock);
+        fd = m_requestLink;
+    }
+    return fd >= 0 && gxframe::sendAll(fd, bytes) == size_t(bytes.size());
+}
+
+void FrameSimulator::closeLinks()
+{
+    std::lock_guard lock(m_lock);
+    // The link thread closes them once it sees them end.
+    pw::net::shutdownBoth(m_requestLink);
+    pw::net::shutdownBoth(m_commandLink);
+}
+
+void FrameSimulator::closeLinksLocked()
+{
+    pw::net::close(m_requestLink);
+    pw::net::close(m_commandLink);
+    m_requestLink = m_commandLink = -1;
+    m_linksUp = false;
+    m_changed.notify_all();
+}
+
+} // namespace framesim

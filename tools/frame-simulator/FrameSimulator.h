@@ -1,0 +1,186 @@
+#pragma once
+// FrameSimulator: the frame's side of the frame protocol on one (loopback)
+// address, for tests and for trying the application without a frame. It
+// answers discovery probes on UDP, accepts the two TCP links (the first is the
+// request link it writes to, the second the command link it reads), confirms
+// or refuses each command as its script says (a confirmation, a delay,
+// silence, a closed link, a late answer), answers the information requests on
+// the request link, sends frame requests and events on demand, and records
+// every packet and datagram it got.
+//
+// Threading: one thread answers discovery, one accepts the links and serves
+// the command link. Every public member may be called from any thread; the
+// records and the script are guarded by the simulator's lock, and waits are in
+// real time (the simulator stands for a device outside the application).
+
+#include "frame-link/GXItemHead.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace framesim {
+
+using Milliseconds = std::chrono::milliseconds;
+
+struct Card {
+    QString name;        // at most 6 bytes travel
+    QString description;
+    int32_t totalSize = 0;
+    int32_t totalFree = 0;
+    bool hasGallery = false;
+};
+
+struct Settings {
+    QString address = QStringLiteral("127.0.0.2");
+    uint16_t discoveryPort = 7777;
+    uint16_t linkPort = 6666;
+
+    // What the discovery reply says.
+    std::array<uint8_t, 6> mac = {0x00, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
+    QByteArray firmware = QByteArrayLiteral("02000483");
+    QString name = QStringLiteral("Simulated frame");
+    char replyStatus = '#'; // '#', '+' or '-'
+    bool answerDiscovery = true;
+    Milliseconds replyDelay{0}; // before each discovery reply
+
+    // The device information answer.
+    QByteArray type = QByteArrayLiteral("J8");
+    QString reportedName; // empty: `name`
+    QByteArray galleryLocation = QByteArrayLiteral("SD");
+    uint16_t width = 800;
+    uint16_t height = 480;
+    bool rotated = false;
+    std::vector<Card> cards = {Card{QStringLiteral("SD"), QStringLiteral("SD card"), 1966080, 1048576, true}};
+    int reportedCardCount = -1000; // -1000: the number of cards; anything else is sent as it is
+
+    // The channel list answer: a fragment of channel elements.
+    QByteArray channelsFragment;
+    // The ten value bytes of the general information answer.
+    std::array<uint8_t, 10> generalValues = {2, 0, 1, 0, 0, 1, 0, 1, 5, 1};
+
+    // The keep-alive answer; empty for none.
+    QByteArray keepAliveAnswer = QByteArrayLiteral("+$");
+    // Answers on the request link end with four zero bytes, which the host skips.
+    bool answerTerminator = true;
+};
+
+// What the simulator does with one command on the command link.
+struct Reaction {
+    enum Kind { Confirm, Silent, Close };
+    Kind kind = Confirm;
+    int confirmation = 0;   // a value of the confirmation table (0, -12 ... -15, -3)
+    Milliseconds delay{0};  // before confirming
+    bool answer = true;     // the mode's answer on the request link, when it has one
+    Milliseconds answerDelay{0};
+    int times = 1;          // how many commands of the mode it serves; -1 for all
+};
+
+// One packet the host sent on the command link.
+struct Packet {
+    GXItemHead head;
+    QByteArray data; // the data part (without the terminator)
+};
+
+// One datagram the host sent to the discovery port.
+struct Datagram {
+    QByteArray bytes;
+    QString from;
+};
+
+class FrameSimulator {
+public:
+    explicit FrameSimulator(Settings settings = {});
+    ~FrameSimulator();
+    FrameSimulator(const FrameSimulator&) = delete;
+    FrameSimulator& operator=(const FrameSimulator&) = delete;
+
+    // Binds UDP and TCP on the address and starts both threads; false (and
+    // the reason in `error`) when a port cannot be bound.
+    bool start(QString* error = nullptr);
+    void stop();
+
+    Settings settings() const;
+    void setSettings(const Settings& settings);
+    void setReplyStatus(char status);
+    void setAnswerDiscovery(bool answer);
+    QString devID() const; // the MAC as the host writes it
+
+    // Reactions for the next commands of a mode, used in order; once used up,
+    // commands are confirmed and answered.
+    void script(uint8_t mode, Reaction reaction);
+    void clearScript();
+
+    // Sends a packet on the request link: '$', the header and `after` as they
+    // are (the caller sets `datalen`). False when no link is up.
+    bool sendRequest(const GXItemHead& head, const QByteArray& after = QByteArray());
+    // Raw bytes on the request link.
+    bool sendRaw(const QByteArray& bytes);
+    // Ends both links as a frame that is switched off would.
+    void closeLinks();
+    bool linksUp() const;
+    int linksAccepted() const;
+
+    // Records.
+    std::vector<Packet> received() const;
+    std::vector<Packet> received(uint8_t mode) const;
+    std::vector<Datagram> probes() const;   // '#$' datagrams
+    std::vector<Datagram> answers() const;  // '+$' and '-$' datagrams
+    void clearRecords();
+
+    // Real-time waits for what the host sends; true when it came in time.
+    bool waitForPacket(uint8_t mode, size_t count = 1, Milliseconds timeOut = Milliseconds(5000)) const;
+    bool waitForAnswers(size_t count, Milliseconds timeOut = Milliseconds(5000)) const;
+    bool waitForLinks(bool up, Milliseconds timeOut = Milliseconds(5000)) const;
+
+    // The frame's answers (exposed for tests that check their layout).
+    static QByteArray deviceInfoAnswer(const Settings& settings);
+    static QByteArray cardAnswer(const Card& card);
+    static QByteArray generalInfoAnswer(const Settings& settings);
+    static QByteArray reply(const Settings& settings);
+
+private:
+    void discoveryLoop();
+    void linkLoop();
+    // Reads and handles one packet of the command link; false when it closed.
+    bool serveCommand(int fd);
+    Reaction nextReaction(uint8_t mode);
+    void answerOnRequestLink(const Packet& packet, const Reaction& reaction);
+    void closeLinksLocked();
+    bool writeRequest(const QByteArray& bytes);
+
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_changed;
+    Settings m_settings;
+    std::map<uint8_t, std::deque<Reaction>> m_script;
+    std::vector<Packet> m_received;
+    std::vector<Datagram> m_probes;
+    std::vector<Datagram> m_answers;
+    int m_linksAccepted = 0;
+
+    // Writes on the request link; taken before m_lock when both are needed,
+    // and with it whenever the links close.
+    std::mutex m_requestLock;
+    int m_udp = -1;
+    int m_listen = -1;
+    int m_requestLink = -1;
+    int m_commandLink = -1;
+    bool m_linksUp = false;
+    std::atomic<bool> m_stop{false};
+    std::thread m_discoveryThread;
+    std::thread m_linkThread;
+};
+
+} // namespace framesim
