@@ -1,6 +1,8 @@
 #include "platform/XmlDocument.h"
 
 #include <libxml/SAX2.h>
+#include <libxml/encoding.h>
+#include <libxml/hash.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -8,6 +10,7 @@
 #include <QHash>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -25,6 +28,11 @@ namespace {
 // feeds use a handful of short entities; nested expansion past this is an attack.
 constexpr qsizetype kEntityBudget = qsizetype(1) << 20;
 constexpr int kEntityDepth = 16;
+
+// Attributes (namespace declarations included) one element may have. The
+// parser's check for repeated attributes compares every pair, so 200,000 of
+// them cost it half a minute; real documents have a few dozen at most.
+constexpr int kMostAttributes = 256;
 
 // Nothing outside the bytes handed in is ever read: no DTD, no external entity,
 // no XInclude, whatever the document asks for.
@@ -123,8 +131,11 @@ private:
 struct ParseState {
     ErrorLog log;
     XmlStreamBuilder* builder = nullptr;
+    bool strict = false;
     bool sawDoctype = false;
+    bool tooManyAttributes = false;
     EndTagRule endTags;
+    QHash<QByteArray, int> declaredAttributes; // per element type, in the DTD
 };
 
 // Parser errors arrive with the parser context as user data.
@@ -134,6 +145,11 @@ void collectError(void* userData, xmlErrorPtr error)
     auto* state = ctxt ? static_cast<ParseState*>(ctxt->_private) : nullptr;
     if (state && error && error->code == XML_ERR_TAG_NAME_MISMATCH)
         state->endTags.noteMismatch(*error);
+    // A strict parse refuses the document at its first fatal error: reading on
+    // (the parser would, with its callbacks off) only costs time. Only the state
+    // is set, as the parser does itself; its input stays where it is.
+    if (state && error && state->strict && error->level == XML_ERR_FATAL)
+        ctxt->instate = XML_PARSER_EOF;
     ErrorLog* log = state ? &state->log : nullptr;
     if (!log || !error || error->level == XML_ERR_WARNING)
         return;
@@ -758,17 +774,22 @@ struct Outcome {
     QString error;
 };
 
-xmlParserCtxtPtr newContext(ParseState& state)
+void ignoreValidityMessage(void*, const char*, ...);
+
+xmlParserCtxtPtr newContext(ParseState& state, XmlDocument::Mode mode)
 {
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt)
         return nullptr;
     // Errors come to us, not to standard error; sax->serror is honoured because
     // xmlNewParserCtxt makes a SAX2 handler block.
+    state.strict = mode == XmlDocument::Mode::Strict;
     ctxt->_private = &state;
     ctxt->sax->serror = collectError;
     ctxt->sax->error = nullptr;
     ctxt->sax->warning = nullptr;
+    ctxt->vctxt.error = ignoreValidityMessage;
+    ctxt->vctxt.warning = ignoreValidityMessage;
     return ctxt;
 }
 
@@ -899,6 +920,214 @@ QByteArray escapeStrayMarkupCharacters(const QByteArray& bytes)
     return out;
 }
 
+// The most attributes (namespace declarations included) that one tag in
+// `markup` holds, counted the way the parser reads a tag: it stops at a
+// malformed attribute or at a "<" inside a value. Counting ends once past
+// `limit`. Comments, CDATA sections and processing instructions hold no tags;
+// entity values of a DTD are read, because their tags are parsed where the
+// entity is used. `markup` is UTF-8 (or any encoding that writes ASCII as is).
+int mostAttributesInATag(const char* p, const char* end, int limit)
+{
+    auto startsWith = [&](std::string_view what) {
+        return size_t(end - p) >= what.size() && std::memcmp(p, what.data(), what.size()) == 0;
+    };
+    auto skipPast = [&](std::string_view what) {
+        const void* found = memmem(p, size_t(end - p), what.data(), what.size());
+        p = found ? static_cast<const char*>(found) + what.size() : end;
+    };
+    auto skipSpace = [&] {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
+            ++p;
+    };
+    auto skipName = [&] {
+        while (p < end && isNameChar(static_cast<unsigned char>(*p)))
+            ++p;
+    };
+    int most = 0;
+    while (p < end && most <= limit) {
+        p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+        if (!p)
+            break;
+        ++p;
+        if (startsWith("!--")) {
+            skipPast("-->");
+            continue;
+        }
+        if (startsWith("![CDATA[")) {
+            skipPast("]]>");
+            continue;
+        }
+        if (startsWith("?")) {
+            skipPast("?>");
+            continue;
+        }
+        if (p >= end || !isNameStart(static_cast<unsigned char>(*p)))
+            continue;
+        skipName();
+        int count = 0;
+        for (;;) {
+            skipSpace();
+            if (p >= end || !isNameStart(static_cast<unsigned char>(*p)))
+                break;
+            skipName();
+            skipSpace();
+            if (p >= end || *p != '=')
+                break;
+            ++p;
+            skipSpace();
+            if (p >= end || (*p != '"' && *p != '\''))
+                break;
+            const char quote = *p++;
+            while (p < end && *p != quote && *p != '<')
+                ++p;
+            ++count;
+            if (p >= end || *p == '<')
+                break;
+            ++p;
+        }
+        most = std::max(most, count);
+    }
+    return most;
+}
+
+int mostAttributesInATag(const QByteArray& markup, int limit)
+{
+    return mostAttributesInATag(markup.constData(), markup.constData() + markup.size(), limit);
+}
+
+// The encoding named in an XML declaration written in ASCII, or empty; `end`
+// is set past the declaration.
+QByteArray declaredEncoding(const QByteArray& bytes, qsizetype* end)
+{
+    const qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    *end = start;
+    if (bytes.mid(start, 5) != "<?xml")
+        return {};
+    const qsizetype close = bytes.indexOf("?>", start);
+    if (close < 0)
+        return {};
+    *end = close + 2;
+    const QByteArray declaration = bytes.mid(start, close - start);
+    qsizetype at = declaration.indexOf("encoding");
+    if (at < 0)
+        return {};
+    at += 8;
+    while (at < declaration.size() && (declaration[at] == ' ' || declaration[at] == '=' || declaration[at] == '\t'))
+        ++at;
+    if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\''))
+        return {};
+    const qsizetype valueEnd = declaration.indexOf(declaration[at], at + 1);
+    return valueEnd < 0 ? QByteArray() : declaration.mid(at + 1, valueEnd - at - 1);
+}
+
+// `bytes` decoded to UTF-8 with `handler` (which this closes); what cannot be
+// decoded ends the text, as it ends the parse.
+QByteArray decodeToUtf8(xmlCharEncodingHandlerPtr handler, const char* bytes, qsizetype length)
+{
+    QByteArray out;
+    xmlBufferPtr in = xmlBufferCreate();
+    xmlBufferPtr decoded = xmlBufferCreate();
+    if (in && decoded && xmlBufferAdd(in, reinterpret_cast<const xmlChar*>(bytes), int(length)) == 0) {
+        while (xmlBufferLength(in) > 0) {
+            const int before = xmlBufferLength(in);
+            if (xmlCharEncInFunc(handler, decoded, in) < 0 || xmlBufferLength(in) == before)
+                break;
+        }
+        out = QByteArray(reinterpret_cast<const char*>(xmlBufferContent(decoded)), xmlBufferLength(decoded));
+    }
+    xmlBufferFree(in);
+    xmlBufferFree(decoded);
+    xmlCharEncCloseFunc(handler);
+    return out;
+}
+
+// The document's text as UTF-8, decoded the way the parser will decode it (a
+// byte-order mark or the first bytes, else the declared encoding), for checks
+// that must see the markup the parser sees whatever the encoding: UTF-16,
+// UTF-7 or EBCDIC write "<" and "=" in other bytes. UTF-8 comes back as it is.
+QByteArray markupAsUtf8(const QByteArray& bytes)
+{
+    const auto* first = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const xmlCharEncoding detected = xmlDetectCharEncoding(first, int(std::min<qsizetype>(bytes.size(), 4)));
+    if (detected != XML_CHAR_ENCODING_NONE && detected != XML_CHAR_ENCODING_UTF8) {
+        xmlCharEncodingHandlerPtr handler = xmlGetCharEncodingHandler(detected);
+        return handler ? decodeToUtf8(handler, bytes.constData(), bytes.size()) : bytes;
+    }
+    // The parser reads the declaration as UTF-8 and takes the encoding it
+    // names from there on; a UTF-16 label on such bytes is an error it ignores.
+    qsizetype declarationEnd = 0;
+    const QByteArray name = declaredEncoding(bytes, &declarationEnd).toUpper();
+    if (name.isEmpty() || name == "UTF-8" || name == "UTF8" || name == "UTF-16" || name == "UTF16")
+        return bytes;
+    xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(name.constData());
+    if (!handler)
+        return bytes; // the parser refuses an encoding it does not know
+    return bytes.left(declarationEnd)
+        + decodeToUtf8(handler, bytes.constData() + declarationEnd, bytes.size() - declarationEnd);
+}
+
+// Refuses the document on the DTD path: an element would get more attributes than allowed.
+void refuseForAttributes(xmlParserCtxtPtr ctxt)
+{
+    if (auto* state = static_cast<ParseState*>(ctxt->_private))
+        state->tooManyAttributes = true;
+    xmlStopParser(ctxt);
+}
+
+// An entity's tags are parsed where the entity is used, from its replacement
+// text (in which "&#60;" has become "<"): they are held to the same bound.
+void onEntityDeclaration(void* context, const xmlChar* name, int type, const xmlChar* publicId,
+                         const xmlChar* systemId, xmlChar* content)
+{
+    if (content) {
+        const char* text = reinterpret_cast<const char*>(content);
+        if (mostAttributesInATag(text, text + std::strlen(text), kMostAttributes) > kMostAttributes) {
+            refuseForAttributes(static_cast<xmlParserCtxtPtr>(context));
+            return;
+        }
+    }
+    xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
+}
+
+// Attribute declarations serve validation, which never runs here; libxml2's
+// own record of them checks each ID attribute against all the others of its
+// element, and a default would be added to every element that could take it.
+// They are only counted, against the same bound per element.
+void onAttributeDeclaration(void* context, const xmlChar* element, const xmlChar*, int, int, const xmlChar*,
+                            xmlEnumerationPtr values)
+{
+    xmlFreeEnumeration(values);
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    auto* state = static_cast<ParseState*>(ctxt->_private);
+    if (!state || !element)
+        return;
+    if (++state->declaredAttributes[QByteArray(reinterpret_cast<const char*>(element))] > kMostAttributes)
+        refuseForAttributes(ctxt);
+}
+
+// After the internal subset: attribute defaults are never applied to our tree
+// (no XML_PARSE_DTDATTR), but the parser would still add each default to
+// every element of its type and compare it with all others: drop them.
+void onTreeExternalSubset(void* context, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId)
+{
+    xmlSAX2ExternalSubset(context, name, externalId, systemId); // loads nothing: no DTD is ever asked for
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    if (ctxt->attsDefault) {
+        xmlHashFree(ctxt->attsDefault, xmlHashDefaultDeallocator);
+        ctxt->attsDefault = nullptr;
+    }
+}
+
+// Validity messages (a DTD's redefinitions, say) would go to standard error;
+// nothing here validates.
+void ignoreValidityMessage(void*, const char*, ...) {}
+
+QString tooManyAttributesReason()
+{
+    qWarning("XML document: an element has more than %d attributes; the document is refused", kMostAttributes);
+    return QStringLiteral("an element has more than %1 attributes").arg(kMostAttributes);
+}
+
 QString reason(const ErrorLog& log, const char* fallback)
 {
     return log.first.isEmpty() ? QString::fromLatin1(fallback) : log.first;
@@ -910,7 +1139,7 @@ std::unique_ptr<XmlDocument> XmlDocument::parseStreaming(const QByteArray& bytes
                                                          bool* sawDoctype)
 {
     ParseState state;
-    xmlParserCtxtPtr ctxt = newContext(state);
+    xmlParserCtxtPtr ctxt = newContext(state, mode);
     if (!ctxt) {
         *error = QStringLiteral("out of memory");
         return nullptr;
@@ -961,16 +1190,24 @@ std::unique_ptr<XmlDocument> XmlDocument::parseStreaming(const QByteArray& bytes
 std::unique_ptr<XmlDocument> XmlDocument::parseThroughTree(const QByteArray& bytes, Mode mode, QString* error)
 {
     ParseState state;
-    xmlParserCtxtPtr ctxt = newContext(state);
+    xmlParserCtxtPtr ctxt = newContext(state, mode);
     if (!ctxt) {
         *error = QStringLiteral("out of memory");
         return nullptr;
     }
     ctxt->sax->endElementNs = onTreeEndElement;
+    ctxt->sax->entityDecl = onEntityDeclaration;
+    ctxt->sax->attributeDecl = onAttributeDeclaration;
+    ctxt->sax->externalSubset = onTreeExternalSubset;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()), nullptr, nullptr, optionsFor(mode));
     const bool wellFormed = ctxt->wellFormed != 0;
     xmlFreeParserCtxt(ctxt);
 
+    if (state.tooManyAttributes) {
+        xmlFreeDoc(doc);
+        *error = tooManyAttributesReason();
+        return nullptr;
+    }
     if (!doc) {
         *error = reason(state.log, "not an XML document");
         return nullptr;
@@ -1020,6 +1257,9 @@ std::unique_ptr<XmlDocument> XmlDocument::parse(const QByteArray& bytes, Mode mo
         bool sawDoctype = false;
         if (input.size() > INT_MAX) {
             reasonText = QStringLiteral("document too large");
+        } else if (mostAttributesInATag(markupAsUtf8(input), kMostAttributes) > kMostAttributes) {
+            // Before the parser, whose check for repeated attributes is quadratic.
+            reasonText = tooManyAttributesReason();
         } else {
             document = parseStreaming(input, mode, &reasonText, &sawDoctype);
             if (sawDoctype)

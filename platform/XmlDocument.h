@@ -8,7 +8,10 @@
 //
 // Reading never touches the network, never loads a DTD or an external entity, and
 // expands internal entities only within a fixed budget, so a hostile document can
-// neither reach out nor blow up. Names are kept as written, prefix included
+// neither reach out nor blow up. A document in which an element has more than 256
+// attributes (namespace declarations included; in a tag, in an entity's text or
+// declared in the DTD) is refused, in any encoding, before the parser reads it;
+// attribute defaults of a DTD are never applied. Names are kept as written, prefix included
 // ("media:content"), whether or not the prefix is declared; namespace declarations
 // are not attributes. Comments and processing instructions are dropped; CDATA and
 // resolved entities become text.

@@ -1,11 +1,11 @@
 // Run-loop threads: order, waiting, failures, timers, stopping.
 #include "doubles/ManualClock.h"
+#include "doubles/WarningCatcher.h"
 #include "platform/RunLoopThread.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
-#include <QtGlobal>
 
 #include <atomic>
 #include <condition_variable>
@@ -16,46 +16,7 @@
 
 using pw::RunLoopThread;
 using pw::seconds;
-
-namespace {
-
-// Collects warnings while it lives (the loop reports failed operations through qWarning).
-class WarningCatcher {
-public:
-    WarningCatcher()
-    {
-        s_messages().clear();
-        m_previous = qInstallMessageHandler(&WarningCatcher::handler);
-    }
-    ~WarningCatcher() { qInstallMessageHandler(m_previous); }
-    static QStringList messages()
-    {
-        std::lock_guard lock(s_mutex());
-        return s_messages();
-    }
-
-private:
-    static void handler(QtMsgType type, const QMessageLogContext&, const QString& text)
-    {
-        if (type == QtWarningMsg) {
-            std::lock_guard lock(s_mutex());
-            s_messages().append(text);
-        }
-    }
-    static QStringList& s_messages()
-    {
-        static QStringList list;
-        return list;
-    }
-    static std::mutex& s_mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    QtMessageHandler m_previous = nullptr;
-};
-
-} // namespace
+using pw::test::WarningCatcher;
 
 TEST(RunLoopThread, RunsOperationsOnItsOwnThreadInPostingOrder)
 {

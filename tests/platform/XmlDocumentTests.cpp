@@ -1,14 +1,19 @@
 #include "platform/XmlDocument.h"
 
+#include "doubles/WarningCatcher.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <iterator>
+
 using pw::XmlDocument;
 using pw::XmlElement;
 using Mode = pw::XmlDocument::Mode;
+using pw::test::WarningCatcher;
 
 namespace {
 
@@ -22,6 +27,45 @@ QStringList names(const std::vector<const XmlElement*>& elements)
     QStringList out;
     for (const XmlElement* e : elements)
         out << e->name();
+    return out;
+}
+
+// ` a0="v" a1="v" ...`: `count` attributes, all different.
+QByteArray attributes(int count, const QByteArray& name = "a")
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += " " + name + QByteArray::number(i) + "=\"v\"";
+    return out;
+}
+
+// ` a0 CDATA "v" a1 CDATA "v" ...` for an attribute-list declaration.
+QByteArray declarations(int count, const QByteArray& typeAndDefault)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += " a" + QByteArray::number(i) + " " + typeAndDefault;
+    return out;
+}
+
+// ASCII text in EBCDIC (code page 037), for the letters, digits and marks of a small document.
+QByteArray toEbcdic(const QByteArray& ascii)
+{
+    struct Run {
+        char first, last;
+        unsigned char code;
+    };
+    static const Run runs[] = {
+        {'a', 'i', 0x81}, {'j', 'r', 0x91}, {'s', 'z', 0xA2}, {'A', 'I', 0xC1}, {'J', 'R', 0xD1}, {'S', 'Z', 0xE2},
+        {'0', '9', 0xF0}, {' ', ' ', 0x40}, {'.', '.', 0x4B}, {'<', '<', 0x4C}, {'-', '-', 0x60}, {'/', '/', 0x61},
+        {'>', '>', 0x6E}, {'?', '?', 0x6F}, {'=', '=', 0x7E}, {'"', '"', 0x7F},
+    };
+    QByteArray out;
+    for (char c : ascii) {
+        const Run* run = std::find_if(std::begin(runs), std::end(runs),
+                                      [c](const Run& r) { return c >= r.first && c <= r.last; });
+        out += run == std::end(runs) ? '?' : char(run->code + (c - run->first));
+    }
     return out;
 }
 
@@ -361,6 +405,61 @@ TEST(XmlDocument, DocumentsWithADoctypeReadLikeThoseWithout)
             if (plain) {
                 EXPECT_EQ(plain->toXml(), withDoctype->toXml()) << body;
             }
+        }
+    }
+}
+
+TEST(XmlDocument, AnElementWithMoreThan256AttributesIsRefusedBeforeTheParserReadsIt)
+{
+    // The parser compares every pair of attributes of a tag: 200,000 took it half a minute.
+    const QString wide = QString::fromLatin1("<r" + attributes(20000) + "/>");
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2);
+    QByteArray utf7 = "<?xml version=\"1.0\" encoding=\"UTF-7\"?>+ADw-r"; // "<" and "=" as other bytes
+    for (int i = 0; i < 20000; ++i)
+        utf7 += " a" + QByteArray::number(i) + "+AD0-'v'";
+    utf7 += "/+AD4-";
+    struct Case {
+        const char* what;
+        QByteArray document;
+    };
+    const Case cases[] = {
+        {"200,000 attributes", "<r" + attributes(200000) + "/>"},
+        {"257 attributes deep inside", "<r><a><b/><c" + attributes(257) + ">x</c></a></r>"},
+        {"namespace declarations", "<r" + attributes(300, "xmlns:p") + "/>"},
+        {"UTF-16", utf16},
+        {"UTF-7", utf7},
+        {"EBCDIC", toEbcdic("<?xml version=\"1.0\" encoding=\"IBM037\"?><r" + attributes(20000) + "/>")},
+        {"a tag in an entity's text", "<!DOCTYPE r [<!ENTITY e '&#60;b" + attributes(20000) + "/&#62;'>]><r>&e;</r>"},
+        {"declared in the DTD", "<!DOCTYPE r [<!ATTLIST r" + declarations(20000, "CDATA 'v'") + ">]><r/>"},
+        {"IDs declared in the DTD", "<!DOCTYPE r [<!ATTLIST r" + declarations(2000, "ID #IMPLIED") + ">]><r/>"},
+    };
+    for (const Case& c : cases) {
+        for (Mode mode : {Mode::Strict, Mode::Tidy}) {
+            WarningCatcher warnings;
+            QString error;
+            EXPECT_EQ(XmlDocument::parse(c.document, mode, &error), nullptr) << c.what;
+            EXPECT_EQ(error, "an element has more than 256 attributes") << c.what;
+            EXPECT_TRUE(warnings.messages().join('\n').contains("more than 256 attributes")) << c.what;
+        }
+    }
+
+    // Up to the bound a document reads as before, in every encoding.
+    const QString fine = QString::fromLatin1("<r" + attributes(256) + "/>");
+    QByteArray fineUtf16("\xFF\xFE", 2);
+    fineUtf16.append(reinterpret_cast<const char*>(fine.utf16()), fine.size() * 2);
+    const QByteArray fineDocuments[] = {
+        fine.toLatin1(),
+        fineUtf16,
+        toEbcdic("<?xml version=\"1.0\" encoding=\"IBM037\"?>" + fine.toLatin1()),
+        "<!DOCTYPE r [<!ATTLIST r" + declarations(256, "CDATA 'v'") + ">]>" + fine.toLatin1(),
+    };
+    for (const QByteArray& document : fineDocuments) {
+        for (Mode mode : {Mode::Strict, Mode::Tidy}) {
+            auto doc = XmlDocument::parse(document, mode);
+            ASSERT_TRUE(doc) << document.left(60).toHex().constData();
+            EXPECT_EQ(doc->rootElement()->attributes().size(), 256u);
+            EXPECT_EQ(*doc->rootElement()->attribute(u"a255"), "v");
         }
     }
 }
