@@ -2,6 +2,7 @@
 
 #include "PTExifDate.h"
 #include "PTHomePath.h"
+#include "PTImageTypes.h"
 #include "PTPictroveUUIDs.h"
 #include "PTShuffle.h"
 #include "SettingController.h"
@@ -12,7 +13,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <algorithm>
 #include <exception>
@@ -94,16 +94,7 @@ QString PTDisk::pictroveUUID() const
 
 const QStringList& PTDisk::pictureExtensions()
 {
-    static const QStringList extensions = [] {
-        QStringList list;
-        for (const QByteArray& format : QImageReader::supportedImageFormats()) {
-            const QString lower = QString::fromLatin1(format).toLower();
-            list << lower << lower.toUpper();
-        }
-        list.removeDuplicates();
-        return list;
-    }();
-    return extensions;
+    return PTImageTypes::pictureExtensions();
 }
 
 bool PTDisk::isPictureFileName(const QString& fileName)
@@ -111,7 +102,7 @@ bool PTDisk::isPictureFileName(const QString& fileName)
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     if (dot < 0 || dot == fileName.size() - 1)
         return false;
-    return pictureExtensions().contains(fileName.mid(dot + 1), Qt::CaseSensitive);
+    return PTImageTypes::isPictureExtension(fileName.mid(dot + 1));
 }
 
 std::vector<GXAlbum::Ptr> PTDisk::retrieveAlbums(GXChannelInfo::Ptr channelInfo, double)
