@@ -5,6 +5,10 @@
 // same run, is the picture work alone on three threads: decode-and-fit into
 // 1920×1920, encode with the properties written back, write atomically.
 // Reports photos per second of both and their ratio (target: at most 1.3).
+//
+// Loading a gallery whose index lists many albums, or an album many photos:
+// reading is linear, so the time per entry stays flat from 1,000 to 30,000
+// entries (it grew with the number of entries before).
 
 #include "BenchSupport.h"
 
@@ -24,10 +28,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -144,12 +149,23 @@ double downloadSeconds(const QString& root, int itemsInParallel, int* stored)
     GXPhotoLibraryManager::Options options;
     options.itemsInParallel = itemsInParallel;
     auto library = GXPhotoLibraryManager::create(services, options);
+    // Woken by the store's notices rather than polling it.
+    std::mutex lock;
+    std::condition_variable noticed;
+    const auto token = center.addObserver(QString::fromLatin1(GXPhotoLibraryManager::kDownloadInfoModified), nullptr,
+                                          [&](const pw::Notification&) {
+                                              std::lock_guard guard(lock);
+                                              noticed.notify_all();
+                                          });
 
     const auto start = std::chrono::steady_clock::now();
     library->downloadItems({{online->uuid(), {}}});
     library->waitForPendingRequests();
-    while (!library->isDownloadQueueEmpty())
-        QThread::msleep(5);
+    {
+        std::unique_lock guard(lock);
+        noticed.wait(guard, [&] { return library->isDownloadQueueEmpty(); });
+    }
+    center.removeObserver(token);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const GXPLChannel::Ptr channel = library->findChannelByUUID(online->uuid());
     *stored = channel ? channel->photoCount() : 0;
@@ -177,7 +193,84 @@ void BM_GalleryDownload(benchmark::State& state)
     GXLog::setSink(nullptr);
 }
 
+// A gallery folder whose one channel lists `albums` albums, each with
+// `photos` photos in its "photos.xml" (no picture files).
+void writeGallery(const QString& root, int albums, int photos)
+{
+    auto id = [](int kind, int n) { return QStringLiteral("%1-0000-4000-8000-%2").arg(kind, 8, 16, QChar(u'0')).arg(n, 12, 16, QChar(u'0')).toUpper(); };
+    const QString channel = id(1, 0);
+    QDir().mkpath(root + u'/' + channel);
+    pw::writeFileAtomically(root + QStringLiteral("/channels.xml"),
+                            "<channels><channel id=\"" + channel.toUtf8() + "\" title=\"Big\" checked=\"Y\"/></channels>");
+    QByteArray index = "<albums>";
+    for (int a = 0; a < albums; ++a) {
+        const QString album = id(2, a);
+        index += "<album id=\"" + album.toUtf8() + "\" albumID=\"" + QByteArray::number(a) + "\" title=\"Album " +
+                 QByteArray::number(a) + "\" checked=\"N\" description=\"\"/>";
+        if (photos > 0) {
+            QByteArray list = "<photos>";
+            for (int p = 0; p < photos; ++p)
+                list += "<photo id=\"" + id(3, a * photos + p).toUtf8() + "\" title=\"\" description=\"\" pid=\"" +
+                        QByteArray::number(p) + "\"/>";
+            list += "</photos>";
+            QDir().mkpath(root + u'/' + channel + u'/' + album);
+            pw::writeFileAtomically(root + u'/' + channel + u'/' + album + QStringLiteral("/photos.xml"), list);
+        }
+    }
+    index += "</albums>";
+    pw::writeFileAtomically(root + u'/' + channel + QStringLiteral("/albums.xml"), index);
+}
+
+// Arguments: albums in the channel, photos per album.
+void BM_GalleryLoad(benchmark::State& state)
+{
+    GXLog::setSink([](const QString&) {});
+    const int albums = int(state.range(0));
+    const int photos = int(state.range(1));
+    QTemporaryDir dir;
+    const QString data = dir.path() + QStringLiteral("/data");
+    const QString seeds = dir.path() + QStringLiteral("/seeds");
+    QDir().mkpath(seeds);
+    writeGallery(dir.path() + QStringLiteral("/Gallery"), albums, photos);
+    pw::NotificationCenter center;
+    GXPictroveManager plugins(QStringList{}, {});
+    GXHostServices services;
+    services.notificationCenter = &center;
+    services.plugins = &plugins;
+    GXConfigurationManager config(services, data, seeds);
+    services.configuration = &config;
+    config.setValue(dir.path() + QStringLiteral("/Gallery"), QString::fromLatin1(GXPhotoLibraryManager::kLocationKey),
+                    QString::fromLatin1(GXPhotoLibraryManager::kCategory));
+    GXChannelManager channels(services, data);
+    services.channels = &channels;
+    size_t entries = 0;
+    for (auto _ : state) {
+        auto library = GXPhotoLibraryManager::create(services);
+        const auto start = std::chrono::steady_clock::now();
+        library->loadChannels();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        const auto loaded = library->channels();
+        entries = loaded.empty() ? 0 : loaded[0]->albums().size() + size_t(loaded[0]->photoCount());
+        state.counters["us_per_entry"] = entries ? seconds * 1e6 / double(entries) : 0;
+    }
+    state.counters["entries"] = double(entries);
+    GXLog::setSink(nullptr);
+}
+
 } // namespace
+
+BENCHMARK(BM_GalleryLoad)
+    ->ArgNames({"albums", "photos_per_album"})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({30000, 0})
+    ->Args({1, 1000})
+    ->Args({1, 10000})
+    ->Args({1, 30000})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The argument is how many items of the album one task works on at once (3 is
 // the store's setting; 1 is one item after another).

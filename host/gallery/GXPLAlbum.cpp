@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QSet>
 
 #include <algorithm>
 
@@ -84,27 +85,40 @@ std::unique_ptr<pw::XmlElement> GXPLAlbum::archiveToXML() const
     return element;
 }
 
-QString GXPLAlbum::path() const
+QString GXPLAlbum::folderPath() const
 {
     const std::shared_ptr<GXPLChannel> owner = channel();
     const QString id = uuid();
     if (!owner || !isUUIDForm(id))
         return QString();
-    const QString parent = owner->path();
+    const QString parent = owner->folderPath();
     if (parent.isEmpty())
         return QString();
-    const QString folder = parent + u'/' + id;
-    if (!QDir(folder).exists())
+    return parent + u'/' + id;
+}
+
+QString GXPLAlbum::path() const
+{
+    const std::shared_ptr<GXPLChannel> owner = channel();
+    if (!owner || !isUUIDForm(uuid()) || owner->path().isEmpty())
+        return QString();
+    const QString folder = folderPath();
+    if (!folder.isEmpty() && !QDir(folder).exists())
         QDir().mkdir(folder);
     return folder;
 }
 
 GXPLAlbum::PhotoPtr GXPLAlbum::findPhotoByPhotoID(const QString& pid) const
 {
+    std::lock_guard lock(m_photosLock);
+    return findPhotoByPhotoIDLocked(pid);
+}
+
+GXPLAlbum::PhotoPtr GXPLAlbum::findPhotoByPhotoIDLocked(const QString& pid) const
+{
     // A content without an ID is never the same picture as another.
     if (pid.isEmpty())
         return nullptr;
-    std::lock_guard lock(m_photosLock);
     for (const PhotoPtr& photo : m_photos)
         if (photo->pid() == pid)
             return photo;
@@ -124,14 +138,17 @@ GXPLAlbum::PhotoPtr GXPLAlbum::addPhoto(const PhotoPtr& photo)
 {
     if (!photo)
         return nullptr;
+    // The folder is looked up before the list is locked: the lookup takes the
+    // store's and the configuration's locks.
+    const QString folder = path();
     std::lock_guard lock(m_photosLock);
-    if (PhotoPtr existing = findPhotoByPhotoID(photo->pid())) {
+    if (PhotoPtr existing = findPhotoByPhotoIDLocked(photo->pid())) {
         GXLOG("The photo exists\n");
         return existing;
     }
     m_photos.push_back(photo);
     photo->setAlbum(shared_from_this());
-    savePhotos();
+    savePhotosLocked(folder);
     return photo;
 }
 
@@ -139,17 +156,17 @@ void GXPLAlbum::removePhoto(const PhotoPtr& photo)
 {
     if (!photo)
         return;
+    const QString file = photo->path();
     {
         std::lock_guard lock(m_photosLock);
         auto it = std::find(m_photos.begin(), m_photos.end(), photo);
         if (it == m_photos.end())
             return;
-        const QString file = photo->path();
-        if (!file.isEmpty())
-            QFile::remove(file);
         photo->setAlbum(nullptr);
         m_photos.erase(it);
     }
+    if (!file.isEmpty())
+        QFile::remove(file);
     setThumb(defaultCoverImage());
 }
 
@@ -203,33 +220,50 @@ GXPLAlbum::ImagePtr GXPLAlbum::getThumbnail()
     return thumb();
 }
 
-QByteArray GXPLAlbum::indexData(const Photos& photos)
-{
-    return GXPLIndexFile::data("photos", photos);
-}
-
 bool GXPLAlbum::savePhotos() const
 {
     const QString folder = path();
+    std::lock_guard lock(m_photosLock);
+    return savePhotosLocked(folder);
+}
+
+bool GXPLAlbum::savePhotosLocked(const QString& folder) const
+{
     if (folder.isEmpty()) {
         GXLOG("cannot write the photo index of gallery album %@: it has no folder", uuid());
         return false;
     }
-    return GXPLIndexFile::write(GXPLIndexFile::path(folder, kIndexFileName), m_photosLock,
-                                [this] { return indexData(m_photos); });
+    return GXPLIndexFile::write(GXPLIndexFile::path(folder, kIndexFileName), GXPLIndexFile::data("photos", m_photos));
 }
 
 void GXPLAlbum::loadPhotos()
 {
-    const QString folder = path();
+    const QString folder = folderPath();
     if (folder.isEmpty())
         return;
-    std::optional<Photos> loaded =
-        GXPLIndexFile::read(GXPLIndexFile::path(folder, kIndexFileName), &GXPLPhoto::photoWithXMLElement);
+    const QString file = GXPLIndexFile::path(folder, kIndexFileName);
+    std::optional<Photos> loaded = GXPLIndexFile::read(file, &GXPLPhoto::photoWithXMLElement);
     if (!loaded)
         return;
-    std::lock_guard lock(m_photosLock);
-    m_photos = std::move(*loaded);
-    for (const PhotoPtr& photo : m_photos)
-        photo->setAlbum(shared_from_this());
+    bool droppedDuplicates = false;
+    {
+        std::lock_guard lock(m_photosLock);
+        m_photos.clear();
+        // Two entries for one file would delete each other's picture.
+        QSet<QString> files;
+        files.reserve(qsizetype(loaded->size()));
+        for (PhotoPtr& photo : *loaded) {
+            const QString fileKey = photo->uuid().toLower();
+            if (files.contains(fileKey)) {
+                GXLOG("skipping a second gallery photo for file %@.jpg in %@", photo->uuid(), file);
+                droppedDuplicates = true;
+                continue;
+            }
+            files.insert(fileKey);
+            photo->setAlbum(shared_from_this());
+            m_photos.push_back(std::move(photo));
+        }
+    }
+    if (droppedDuplicates)
+        savePhotos();
 }

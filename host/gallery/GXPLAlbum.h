@@ -4,8 +4,9 @@
 // which a new download of the same album finds it. Owned by its channel's
 // list; it knows its channel only weakly.
 //
-// Threading: the recursive photo-list lock guards the list for every change,
-// lookup and copy; readers walk copies (photos()). The thumbnail is atomic.
+// Threading: the photo-list lock guards the list for every change, lookup and
+// copy, and is held while "photos.xml" is written from it; readers walk copies
+// (photos()). The thumbnail is atomic.
 
 #include "gallery/GXPLObject.h"
 #include "platform/XmlDocument.h"
@@ -48,6 +49,8 @@ public:
     // The channel's path + "/<uuid>", created when missing; empty outside a
     // channel or when the uuid is not of UUID form.
     QString path() const;
+    // The same place, never created: for readers.
+    QString folderPath() const;
 
     // The first photo with that pid; an empty pid never matches.
     PhotoPtr findPhotoByPhotoID(const QString& pid) const;
@@ -68,15 +71,19 @@ public:
 
     // Writes "photos.xml" atomically; false (logged) when it could not be written.
     bool savePhotos() const;
-    // Reads "photos.xml"; a missing or unparsable file leaves the list as it was.
+    // Reads "photos.xml"; a missing or unparsable file leaves the list as it
+    // was. Of photos sharing a file (their uuid, without case) the first loads,
+    // and only then is the index rewritten; photos sharing a pid all load.
+    // Makes no folder.
     void loadPhotos();
-
-    static QByteArray indexData(const Photos& photos);
 
     GXPLAlbum();
 
 private:
-    mutable std::recursive_mutex m_photosLock;
+    PhotoPtr findPhotoByPhotoIDLocked(const QString& pid) const;
+    bool savePhotosLocked(const QString& folder) const;
+
+    mutable std::mutex m_photosLock;
     Photos m_photos;
     GXAtomicField<std::weak_ptr<GXPLChannel>> m_channel;
 };

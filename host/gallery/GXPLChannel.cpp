@@ -6,6 +6,7 @@
 #include "gxaddon/GXLog.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <algorithm>
 
@@ -49,7 +50,7 @@ std::shared_ptr<const GXPhotoLibraryManager> GXPLChannel::library() const
     return m_library.get().lock();
 }
 
-QString GXPLChannel::path() const
+QString GXPLChannel::folderPath() const
 {
     const QString id = uuid();
     const std::shared_ptr<const GXPhotoLibraryManager> store = library();
@@ -58,8 +59,13 @@ QString GXPLChannel::path() const
     const QString root = store->photoLibraryPath();
     if (root.isEmpty())
         return QString();
-    const QString folder = root + u'/' + id;
-    if (!QDir(folder).exists())
+    return root + u'/' + id;
+}
+
+QString GXPLChannel::path() const
+{
+    const QString folder = folderPath();
+    if (!folder.isEmpty() && !QDir(folder).exists())
         QDir().mkdir(folder); // one level: a missing gallery folder stays missing
     return folder;
 }
@@ -84,6 +90,11 @@ GXPLChannel::ImagePtr GXPLChannel::getThumbnail() const
 GXPLChannel::AlbumPtr GXPLChannel::findAlbumByAlbumID(const QString& albumID) const
 {
     std::lock_guard lock(m_albumsLock);
+    return findAlbumByAlbumIDLocked(albumID);
+}
+
+GXPLChannel::AlbumPtr GXPLChannel::findAlbumByAlbumIDLocked(const QString& albumID) const
+{
     for (const AlbumPtr& album : m_albums)
         if (album->albumID() == albumID)
             return album;
@@ -109,12 +120,15 @@ GXPLChannel::AlbumPtr GXPLChannel::addAlbum(const AlbumPtr& album)
 {
     if (!album)
         return nullptr;
+    // The folder is looked up before the list is locked: the lookup takes the
+    // store's and the configuration's locks.
+    const QString folder = path();
     std::lock_guard lock(m_albumsLock);
-    if (AlbumPtr existing = findAlbumByAlbumID(album->albumID()))
+    if (AlbumPtr existing = findAlbumByAlbumIDLocked(album->albumID()))
         return existing;
     m_albums.push_back(album);
     album->setChannel(shared_from_this());
-    saveAlbums();
+    saveAlbumsLocked(folder);
     return album;
 }
 
@@ -122,27 +136,32 @@ void GXPLChannel::removeAlbum(const AlbumPtr& album)
 {
     if (!album)
         return;
-    std::lock_guard lock(m_albumsLock);
-    auto it = std::find(m_albums.begin(), m_albums.end(), album);
-    if (it == m_albums.end())
-        return;
-    const QString folder = album->path();
+    const QString folder = album->folderPath();
+    {
+        std::lock_guard lock(m_albumsLock);
+        auto it = std::find(m_albums.begin(), m_albums.end(), album);
+        if (it == m_albums.end())
+            return;
+        album->setChannel(nullptr);
+        m_albums.erase(it);
+    }
     if (!folder.isEmpty())
         QDir(folder).removeRecursively();
-    album->setChannel(nullptr);
-    m_albums.erase(it);
 }
 
 void GXPLChannel::removeAllAlbums()
 {
-    std::lock_guard lock(m_albumsLock);
-    for (const AlbumPtr& album : m_albums) {
-        const QString folder = album->path();
+    Albums removed;
+    {
+        std::lock_guard lock(m_albumsLock);
+        removed.swap(m_albums);
+    }
+    for (const AlbumPtr& album : removed) {
+        const QString folder = album->folderPath();
         if (!folder.isEmpty())
             QDir(folder).removeRecursively();
         album->setChannel(nullptr);
     }
-    m_albums.clear();
 }
 
 GXPLChannel::Albums GXPLChannel::albums() const
@@ -159,40 +178,55 @@ int GXPLChannel::photoCount() const
     return count;
 }
 
-QByteArray GXPLChannel::indexData(const Albums& albums)
-{
-    return GXPLIndexFile::data("albums", albums);
-}
-
 bool GXPLChannel::saveAlbums() const
 {
     const QString folder = path();
+    std::lock_guard lock(m_albumsLock);
+    return saveAlbumsLocked(folder);
+}
+
+bool GXPLChannel::saveAlbumsLocked(const QString& folder) const
+{
     if (folder.isEmpty()) {
         GXLOG("cannot write the album index of gallery channel %@: it has no folder", uuid());
         return false;
     }
-    return GXPLIndexFile::write(GXPLIndexFile::path(folder, kIndexFileName), m_albumsLock,
-                                [this] { return indexData(m_albums); });
+    return GXPLIndexFile::write(GXPLIndexFile::path(folder, kIndexFileName), GXPLIndexFile::data("albums", m_albums));
 }
 
 void GXPLChannel::loadAlbums()
 {
-    const QString folder = path();
+    const QString folder = folderPath();
     if (folder.isEmpty())
         return;
-    std::optional<Albums> loaded =
-        GXPLIndexFile::read(GXPLIndexFile::path(folder, kIndexFileName), &GXPLAlbum::albumWithXMLElement);
+    const QString file = GXPLIndexFile::path(folder, kIndexFileName);
+    std::optional<Albums> loaded = GXPLIndexFile::read(file, &GXPLAlbum::albumWithXMLElement);
     if (!loaded)
         return;
     bool droppedDuplicates = false;
     {
         std::lock_guard lock(m_albumsLock);
         m_albums.clear();
+        // Two entries for one folder would delete each other's photos; folder
+        // names are compared without case, as the disk may ignore it.
+        QSet<QString> albumIDs;
+        QSet<QString> folders;
+        albumIDs.reserve(qsizetype(loaded->size()));
+        folders.reserve(qsizetype(loaded->size()));
         for (AlbumPtr& album : *loaded) {
-            if (findAlbumByAlbumID(album->albumID())) {
+            const QString folderKey = album->uuid().toLower();
+            if (folders.contains(folderKey)) {
+                GXLOG("skipping a second gallery album in folder %@ in %@", album->uuid(), file);
                 droppedDuplicates = true;
                 continue;
             }
+            if (albumIDs.contains(album->albumID())) {
+                GXLOG("skipping a second gallery album with albumID \"%@\" in %@", album->albumID(), file);
+                droppedDuplicates = true;
+                continue;
+            }
+            folders.insert(folderKey);
+            albumIDs.insert(album->albumID());
             m_albums.push_back(album);
             album->setChannel(shared_from_this());
         }

@@ -5,8 +5,9 @@
 // its store only weakly (the store gives the gallery folder).
 //
 // Threading: shared by the downloaders, the main thread and the frame
-// synchronisation. The recursive album-list lock guards the list for every
-// change, lookup and copy; readers walk copies (albums()).
+// synchronisation. The album-list lock guards the list for every change,
+// lookup and copy, and is held while "albums.xml" is written from it; readers
+// walk copies (albums()).
 
 #include "gallery/GXPLObject.h"
 #include "pictrove/GXPictrove.h"
@@ -43,6 +44,8 @@ public:
     // G/<uuid>, created (one level) when missing; empty when the uuid is not of
     // UUID form or the store is gone.
     QString path() const;
+    // The same place, never created: for readers.
+    QString folderPath() const;
     // The source of the online channel with this uuid; nullptr when it is gone.
     std::shared_ptr<GXPictrove> pictrove() const;
     // The first album thumbnail of its own, else the default cover.
@@ -63,15 +66,16 @@ public:
     // Writes "albums.xml" atomically; false (logged) when it could not be written.
     bool saveAlbums() const;
     // Reads "albums.xml" and every album's "photos.xml". A missing or unparsable
-    // file leaves the list as it was. Albums sharing an albumID load once, and
-    // only then is the index rewritten (once).
+    // file leaves the list as it was. Of albums sharing an albumID or a folder
+    // (their uuid, without case) the first loads, and only then is the index
+    // rewritten (once). Makes no folder.
     void loadAlbums();
 
-    // The index document of a list of albums (exposed for the golden tests).
-    static QByteArray indexData(const Albums& albums);
-
 private:
-    mutable std::recursive_mutex m_albumsLock;
+    AlbumPtr findAlbumByAlbumIDLocked(const QString& albumID) const;
+    bool saveAlbumsLocked(const QString& folder) const;
+
+    mutable std::mutex m_albumsLock;
     Albums m_albums;
     GXAtomicField<std::weak_ptr<const GXPhotoLibraryManager>> m_library;
 };

@@ -26,12 +26,10 @@ QByteArray GXPLIndexFile::toXml(std::unique_ptr<pw::XmlElement> root)
     return pw::XmlDocument(std::move(root)).toXml();
 }
 
-bool GXPLIndexFile::write(const QString& file, std::recursive_mutex& listLock,
-                          const std::function<QByteArray()>& data)
+bool GXPLIndexFile::write(const QString& file, const QByteArray& data)
 {
     QString error;
-    std::lock_guard lock(listLock);
-    if (!pw::writeFileAtomically(file, data(), &error)) {
+    if (!pw::writeFileAtomically(file, data, &error)) {
         GXLOG("cannot write %@: %@", file, error);
         return false;
     }

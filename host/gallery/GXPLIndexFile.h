@@ -4,8 +4,8 @@
 // atomically and read with the tidy parser. Stateless; the store, its channels
 // and albums own the lists and their locks.
 //
-// Threading: callable from any thread; write() holds the caller's list lock
-// across the copy and the write, so two saves reach the disk in copy order.
+// Threading: callable from any thread. Callers make the data and write it
+// under their list lock, so two saves reach the disk in the order of their copies.
 
 #include "gallery/GXPLObject.h"
 #include "platform/XmlDocument.h"
@@ -13,9 +13,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -35,9 +33,8 @@ public:
         return toXml(std::move(root));
     }
 
-    // Writes what `data` makes, under `listLock`, atomically; false (logged)
-    // when that failed.
-    static bool write(const QString& file, std::recursive_mutex& listLock, const std::function<QByteArray()>& data);
+    // Writes the document atomically; false (logged) when that failed.
+    static bool write(const QString& file, const QByteArray& data);
 
     // The objects that `fromElement` makes of the root's elements; an element it
     // refuses (nullptr, logged there) is skipped. nullopt when the file cannot

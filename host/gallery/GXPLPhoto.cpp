@@ -77,7 +77,7 @@ QString GXPLPhoto::path() const
     const QString id = uuid();
     if (!owner || !isUUIDForm(id))
         return QString();
-    const QString folder = owner->path();
+    const QString folder = owner->folderPath();
     if (folder.isEmpty())
         return QString();
     return folder + u'/' + QStringLiteral("%1.jpg").arg(id);
@@ -172,6 +172,9 @@ std::optional<QByteArray> GXPLPhoto::jpegDataFromImage(const QImage& image)
 
 bool GXPLPhoto::writeImageData(const QByteArray& jpeg) const
 {
+    // The album's folder is made now that something is written into it.
+    if (const std::shared_ptr<GXPLAlbum> owner = album())
+        owner->path();
     const QString file = path();
     if (file.isEmpty()) {
         GXLOG("cannot store photo %@: it has no place in the gallery", uuid());

@@ -45,7 +45,7 @@ public:
     uint32_t rotation() const { return m_rotation.load(); }
     void setRotation(uint32_t rotation) { m_rotation.store(rotation); }
 
-    // The album's path + "/<uuid>.jpg" (not created); empty outside an album.
+    // The album's folder + "/<uuid>.jpg"; neither is created. Empty outside an album.
     QString path() const;
     QString hPath() const { return path(); }
     // Whether the picture's file is there.
@@ -66,7 +66,8 @@ public:
     static std::optional<QByteArray> jpegDataFromContent(const GXContent::Ptr& content);
     // The JPEG a finished slide is stored as (fitted into 1920×1920, best quality, no properties).
     static std::optional<QByteArray> jpegDataFromImage(const QImage& image);
-    // Writes bytes to path() atomically; false (logged) when that failed.
+    // Writes bytes to path() atomically, making the album's folder when it is
+    // missing; false (logged) when that failed.
     bool writeImageData(const QByteArray& jpeg) const;
 
     // The two together; false when there was nothing to write or the write failed.

@@ -1,12 +1,24 @@
 #pragma once
 // GXPLQueueItem: the download task of one gallery channel: albums asked for and
 // not yet listed (candidates), albums listed and waiting, the album in hand,
-// the task's state and its progress. Owned by the gallery store's queue.
+// the task's state and its progress. Owned by the store's download queue
+// (GXPLDownloadQueue), which changes the state only through the transitions
+// below; each transition is one test-and-set, so nobody acts on a state read
+// apart from its consequence.
 //
-// Threading: the task's recursive lock guards its candidates, its waiting
-// albums and every test-and-set of its state; the store takes the queue lock
-// before a task's lock. Progress counts and the album in hand are atomic, so
-// the user interface reads them without a lock.
+// A downloader works on a task only while it holds the task's lease. The queue
+// hands the lease out (take) to one downloader at a time and only from
+// "ready"; the lease ends when the task is paused, stopped or finished, and an
+// ended lease (it is then empty) moves the task no more. So a task that was
+// paused, resumed and taken by another downloader is never worked on by the
+// one that held it before.
+//
+// Threading: the task's lock (a plain mutex, never held while calling out)
+// guards the state, the lease, the candidates and the waiting albums; the queue
+// takes its lock before a task's. The candidates, waiting albums and the album
+// in hand are changed only by requests and by the lease holder. Progress counts
+// and the album in hand are atomic, so the user interface reads them without a
+// lock.
 
 #include "gallery/GXPLAlbum.h"
 #include "gallery/GXPLChannel.h"
@@ -15,23 +27,58 @@
 #include "platform/Value.h"
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-class GXPLQueueItem {
+class GXPLQueueItem : public std::enable_shared_from_this<GXPLQueueItem> {
 public:
     using Ptr = std::shared_ptr<GXPLQueueItem>;
 
+    // The stored numbers are those the user interface has always shown.
     enum Status {
-        Created = 0,
-        Ready = 1,
-        Taken = 2,
-        Downloading = 3,
-        PauseRequested = 4,
-        Paused = 5,
-        StopRequested = 6,
+        Created = 0,        // made by a request, not yet handed its albums
+        Ready = 1,          // waits for a downloader
+        Taken = 2,          // a downloader has just taken it
+        Downloading = 3,    // its downloader works on it
+        PauseRequested = 4, // the user paused it; its downloader ends the batch in hand
+        Paused = 5,         // stays in the queue; no downloader holds it
+        StopRequested = 6,  // the user stopped it; its downloader ends the batch in hand
+    };
+
+    // What the downloader holding the task does next, asked after each batch.
+    enum class BatchEnd {
+        Continue, // go on with the next batch
+        Paused,   // the task is paused and the lease has ended
+        Stopped,  // the lease has ended and the task leaves the queue
+    };
+
+    // A downloader's hold on a task; move-only, so only one downloader has it.
+    // Empty once it has ended.
+    class Lease {
+    public:
+        Lease() = default;
+        Lease(Lease&& other) noexcept : m_task(std::move(other.m_task)), m_id(other.m_id) { other.m_task.reset(); }
+        Lease& operator=(Lease&& other) noexcept
+        {
+            m_task = std::move(other.m_task);
+            m_id = other.m_id;
+            other.m_task.reset();
+            return *this;
+        }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+
+        explicit operator bool() const { return m_task != nullptr; }
+        const Ptr& task() const { return m_task; }
+
+    private:
+        friend class GXPLQueueItem;
+        Lease(Ptr task, uint64_t id) : m_task(std::move(task)), m_id(id) {}
+        Ptr m_task;
+        uint64_t m_id = 0;
     };
 
     // One album listed for download: its parameter list and how far it got.
@@ -47,13 +94,36 @@ public:
     static Ptr itemWithPLChannel(GXPLChannel::Ptr channel);
     explicit GXPLQueueItem(GXPLChannel::Ptr channel);
 
-    int status() const;
-    void setStatus(int status);
-    // Sets `to` when the state is `from`; true when it did.
-    bool testAndSetStatus(int from, int to);
-
+    Status status() const;
+    bool stopRequested() const { return status() == StopRequested; }
     GXPLChannel::Ptr plChannel() const { return m_plChannel; }
 
+    // Transitions; the queue calls them (under its lock where the task may
+    // leave the queue).
+
+    // A request's albums join the candidates. Created, ready or paused become
+    // ready; a pending pause or stop is cancelled (downloading again, for the
+    // downloader that still holds the task); a held task only gains the
+    // albums. True when the task now waits for a downloader.
+    bool request(const std::vector<GXAlbum::Ptr>& albums);
+    // Ready → taken, under a new lease; an empty lease in any other state.
+    Lease take();
+    // Asked by the lease holder right after it took the task and after every
+    // batch (a batch of items, or the listing of new albums).
+    BatchEnd finishBatch(Lease& lease);
+    // The lease holder found nothing left to do: true, and the lease has ended,
+    // unless albums were requested meanwhile (false: it goes on).
+    bool finish(Lease& lease);
+    // The lease holder gives up (it failed); the lease ends.
+    void abandon(Lease& lease);
+    // The user's pause button: downloading → pause requested, paused → ready
+    // (true: it waits for a downloader again); nothing else.
+    bool togglePause();
+    // The user's stop: a task a downloader holds → stop requested; true when
+    // no downloader holds it, so that it leaves the queue at once.
+    bool stop();
+
+    // Data of the lease holder.
     std::vector<AlbumInfoPtr> albumInfos() const;
     void appendAlbumInfo(AlbumInfoPtr info);
     // The first waiting album, taken off the list; nullptr when none waits.
@@ -61,10 +131,8 @@ public:
     bool hasAlbumInfoForAlbum(const GXPLAlbum::Ptr& album) const;
 
     std::vector<GXAlbum::Ptr> candidateAlbums() const;
-    void setCandidateAlbums(std::vector<GXAlbum::Ptr> albums);
     // Appends unless that album, or one with its albumID, is already a candidate.
     void addCandidateAlbum(const GXAlbum::Ptr& album);
-    void cleanCandidateAlbums();
     bool hasCandidates() const;
     // The candidates, emptied in the same step.
     std::vector<GXAlbum::Ptr> takeCandidateAlbums();
@@ -75,18 +143,19 @@ public:
     void setPictrove(std::shared_ptr<GXPictrove> source) { m_pictrove.set(std::move(source)); }
 
     int totalPhotos() const { return m_totalPhotos.load(); }
-    void setTotalPhotos(int count) { m_totalPhotos.store(count); }
     void addTotalPhotos(int count) { m_totalPhotos.fetch_add(count); }
     int photoCount() const { return m_photoCount.load(); }
-    void setPhotoCount(int count) { m_photoCount.store(count); }
     void addPhotoCount(int count) { m_photoCount.fetch_add(count); }
 
-    // The task's lock, for the store's compound steps (queue lock first).
-    std::recursive_mutex& lock() const { return m_lock; }
-
 private:
-    mutable std::recursive_mutex m_lock;
-    int m_status = Created;
+    void addCandidateLocked(const GXAlbum::Ptr& album);
+    bool holdsLocked(const Lease& lease) const;
+    void endLeaseLocked(Lease& lease);
+
+    mutable std::mutex m_lock;
+    Status m_status = Created;
+    uint64_t m_holder = 0; // the current lease; 0 when none
+    uint64_t m_lastLease = 0;
     const GXPLChannel::Ptr m_plChannel;
     std::deque<AlbumInfoPtr> m_albumInfos;
     std::vector<GXAlbum::Ptr> m_candidateAlbums;

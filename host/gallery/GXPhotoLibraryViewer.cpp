@@ -22,6 +22,8 @@ const QString kPhotoKey = QStringLiteral("MyGalleryPhoto");
 const QString kAlbumKey = QStringLiteral("album");
 const QString kChannelKey = QStringLiteral("channel");
 const QString kLibraryKey = QStringLiteral("library");
+const QString kTitleKey = QStringLiteral("title");
+const QString kDescriptionKey = QStringLiteral("description");
 
 GXPLChannel::Ptr galleryChannelOf(const GXChannelInfo::Ptr& info)
 {
@@ -58,6 +60,38 @@ QDateTime dateFromExif(const QString& original)
     return date.isValid() ? date : QDateTime();
 }
 
+// Whether the parameter is one of ours, whether or not its photo is still there.
+bool isGalleryParameter(const pw::Value& parameter)
+{
+    return parameter.stringForKey(kPhotoKey) && parameter.stringForKey(kAlbumKey) &&
+           parameter.stringForKey(kChannelKey) && parameter.integerForKey(kLibraryKey);
+}
+
+// The picture shrunk into the size (never enlarged), centred on black; only
+// black without a picture.
+QImage letterboxed(const pw::Image* picture, QSizeF size)
+{
+    const double W = size.width();
+    const double H = size.height();
+    QImage slide(QSize(int(std::lround(W)), int(std::lround(H))), QImage::Format_ARGB32_Premultiplied);
+    slide.fill(Qt::black);
+    if (!picture)
+        return slide;
+    double w = picture->pixelSize().width();
+    double h = picture->pixelSize().height();
+    if (w > W) {
+        h = h * W / w;
+        w = W;
+    }
+    if (h > H) {
+        w = w * H / h;
+        h = H;
+    }
+    QPainter painter(&slide);
+    GXImageExtend::drawInRect(painter, *picture, QRectF((W - w) / 2, (H - h) / 2, w, h));
+    return slide;
+}
+
 } // namespace
 
 GXPhotoLibraryViewer::GXPhotoLibraryViewer(const GXHostServices& services)
@@ -90,6 +124,8 @@ pw::Value GXPhotoLibraryViewer::parameterForPhoto(const GXPLPhoto::Ptr& photo)
         {kAlbumKey, album->uuid()},
         {kChannelKey, channel->uuid()},
         {kLibraryKey, library->serial()},
+        {kTitleKey, photo->title()},
+        {kDescriptionKey, photo->description()},
     };
 }
 
@@ -144,8 +180,17 @@ pw::Array GXPhotoLibraryViewer::retrieveContentParameterList(GXChannelInfo::Ptr,
 
 GXContent::Ptr GXPhotoLibraryViewer::retrieveContent(const pw::Value& parameter, double)
 {
-    const GXPLPhoto::Ptr photo = photoForParameter(parameter);
-    return photo ? contentForPhoto(photo) : nullptr;
+    if (const GXPLPhoto::Ptr photo = photoForParameter(parameter))
+        return contentForPhoto(photo);
+    if (!isGalleryParameter(parameter))
+        return nullptr;
+    // The photo was removed while the gallery played: its texts alone, as for
+    // a photo whose file is missing, so the show moves on at once instead of
+    // waiting for a content that will never come.
+    GXContent::Ptr content = GXContent::content();
+    content->setTitle(GXStringExtend::stripHTMLTags(parameter.stringForKey(kTitleKey).value_or(QString())));
+    content->setDescription(GXStringExtend::stripHTMLTags(parameter.stringForKey(kDescriptionKey).value_or(QString())));
+    return content;
 }
 
 GXContent::Ptr GXPhotoLibraryViewer::contentForPhoto(const GXPLPhoto::Ptr& photo)
@@ -228,38 +273,17 @@ QString GXPhotoLibraryViewer::pictroveNameByChannelInfo(GXChannelInfo::Ptr chann
     return source->pictroveName();
 }
 
-QImage GXPhotoLibraryViewer::letterboxed(const pw::Image& picture, QSizeF size)
-{
-    double w = picture.pixelSize().width();
-    double h = picture.pixelSize().height();
-    const double W = size.width();
-    const double H = size.height();
-    if (w > W) {
-        h = h * W / w;
-        w = W;
-    }
-    if (h > H) {
-        w = w * H / h;
-        h = H;
-    }
-    QImage slide(QSize(int(std::lround(W)), int(std::lround(H))), QImage::Format_ARGB32_Premultiplied);
-    slide.fill(Qt::black);
-    QPainter painter(&slide);
-    GXImageExtend::drawInRect(painter, picture, QRectF((W - w) / 2, (H - h) / 2, w, h));
-    return slide;
-}
-
 QImage GXPhotoLibraryViewer::composedContent(GXContent::Ptr content, QSizeF forResolution)
 {
     const GXContent::ImagePtr picture = content ? content->mainImage() : nullptr;
-    if (!picture)
-        return {};
     try {
-        if (forResolution.width() < 1 || forResolution.height() < 1 || picture->pixelSize().isEmpty())
+        if (forResolution.width() < 1 || forResolution.height() < 1)
             throw std::invalid_argument("no size to draw at");
-        return letterboxed(*picture, forResolution);
+        if (picture && picture->pixelSize().isEmpty())
+            throw std::invalid_argument("the picture has no size");
+        return letterboxed(picture.get(), forResolution);
     } catch (const std::exception& e) {
         GXLOG("%@\n", e);
-        return picture->decoded();
+        return picture ? picture->decoded() : QImage();
     }
 }

@@ -34,7 +34,10 @@ public:
 
     // The channel info that stands for a gallery channel while it plays.
     static GXChannelInfo::Ptr channelInfoForChannel(const GXPLChannel::Ptr& channel);
-    // The content parameter of a gallery photo (Null outside the gallery), and back.
+    // The content parameter of a gallery photo (Null outside the gallery): the
+    // photo's place in the tree and its title and description, so that a
+    // photo removed while it plays still gives its texts. And back: the photo,
+    // or nullptr when it is gone or the parameter names none.
     static pw::Value parameterForPhoto(const GXPLPhoto::Ptr& photo);
     static GXPLPhoto::Ptr photoForParameter(const pw::Value& parameter);
 
@@ -56,10 +59,9 @@ public:
     bool supportsPictroveNameByChannelInfo() const override { return true; }
     QString pictroveNameByChannelInfo(GXChannelInfo::Ptr channelInfo) override;
 
-    // The content item of a gallery photo (for tests and the frame link too).
+    // The content item of a gallery photo: its texts, and its picture with the
+    // picture's properties and date when the file can be read.
     static GXContent::Ptr contentForPhoto(const GXPLPhoto::Ptr& photo);
-    // The picture shrunk into the size (never enlarged), centred on black.
-    static QImage letterboxed(const pw::Image& picture, QSizeF size);
 
 private:
     // The online channel that a gallery channel info names, and its source.

@@ -50,8 +50,10 @@ private:
 
 class RecordedPlayback {
 public:
-    explicit RecordedPlayback(const GXHostServices& base)
-        : m_clock(std::make_shared<pw::ManualClock>()), m_terminals(m_clock),
+    explicit RecordedPlayback(const GXHostServices& base) : RecordedPlayback(base, std::make_shared<pw::ManualClock>()) {}
+    // On a clock the test already drives (the base services' own, say).
+    RecordedPlayback(const GXHostServices& base, std::shared_ptr<pw::ManualClock> clock)
+        : m_clock(std::move(clock)), m_terminals(m_clock),
           m_display(std::make_shared<SlideRecorder>()), m_services(base)
     {
         m_terminals.registerTerminal(m_display);

@@ -123,7 +123,10 @@ TEST(GalleryIndex, ReadingTakesAttributesAsWrittenAndOnlyExactlyYIsChecked)
     EXPECT_TRUE(channels[1]->checked());
     EXPECT_EQ(channels[1]->description(), QStringLiteral("d"));
     EXPECT_TRUE(channels[0]->albums().empty()) << "no albums.xml: no albums";
-    EXPECT_TRUE(QFileInfo(world.galleryFolder() + "/" + kChannelID).isDir()) << "asking its path made its folder";
+    const QString folder = world.galleryFolder() + "/" + kChannelID;
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "reading an index makes no folder";
+    EXPECT_EQ(channels[0]->path(), folder);
+    EXPECT_TRUE(QFileInfo(folder).isDir()) << "asking its path made its folder";
 }
 
 TEST(GalleryIndex, AMalformedIndexIsRepairedByTheTolerantParse)
@@ -438,4 +441,104 @@ TEST(GalleryThumbnail, AnAlbumTakesItsThumbnailFromTheFirstReadablePhotoAndRemak
     ASSERT_NE(again, cover);
     EXPECT_GT(again->pixelColor(33, 33).green(), 200);
     EXPECT_LT(again->pixelColor(33, 33).red(), 80);
+}
+
+// The smallest index files that made one removal delete another's pictures,
+// or made reading create folders: a second entry naming a folder or file that
+// an earlier one names is dropped (logged), whatever its case, and reading
+// makes no folder at all.
+TEST(GalleryIndex, EntriesSharingAFolderOrFileLoadOnceAndReadingMakesNoFolder)
+{
+    const QByteArray channel = kChannelID.toUtf8();
+    const QByteArray albumA = kAlbumID.toUtf8();
+    const QByteArray albumB = kAlbumID2.toUtf8();
+    const QByteArray photo = kPhotoID.toUtf8();
+    const QByteArray otherChannel = "E5F6A7B8-C9D0-4E1F-8A2B-4C5D6E7F8091";
+    struct Case {
+        const char* name;
+        QByteArray channels, albums, photos; // albums.xml of the first channel, photos.xml of album A
+        size_t channelCount, albumCount;
+        int photoCount;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"two channels, one folder",
+         "<channels><channel id=\"" + channel + "\" title=\"1\"/><channel id=\"" + channel.toLower() +
+             "\" title=\"2\"/></channels>",
+         {}, {}, 1, 0, 0, "second gallery channel"},
+        {"two albums, one folder",
+         "<channels><channel id=\"" + channel + "\"/></channels>",
+         "<albums><album id=\"" + albumA + "\" albumID=\"a\"/><album id=\"" + albumA.toLower() +
+             "\" albumID=\"b\"/></albums>",
+         "<photos><photo id=\"" + photo + "\" pid=\"1\"/></photos>", 1, 1, 1, "second gallery album in folder"},
+        {"two albums, one albumID",
+         "<channels><channel id=\"" + channel + "\"/></channels>",
+         "<albums><album id=\"" + albumA + "\" albumID=\"a\"/><album id=\"" + albumB + "\" albumID=\"a\"/></albums>",
+         {}, 1, 1, 0, "second gallery album with albumID"},
+        {"two photos, one file",
+         "<channels><channel id=\"" + channel + "\"/></channels>",
+         "<albums><album id=\"" + albumA + "\" albumID=\"a\"/></albums>",
+         "<photos><photo id=\"" + photo + "\" pid=\"1\"/><photo id=\"" + photo.toLower() + "\" pid=\"2\"/></photos>",
+         1, 1, 1, "second gallery photo"},
+        {"channels and albums whose folders are not there",
+         "<channels><channel id=\"" + channel + "\"/><channel id=\"" + otherChannel + "\"/></channels>",
+         "<albums><album id=\"" + albumA + "\" albumID=\"a\"/><album id=\"" + albumB + "\" albumID=\"b\"/></albums>",
+         {}, 2, 2, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GalleryWorld world;
+        const QString root = world.galleryFolder();
+        ASSERT_TRUE(pw::test::writeFile(root + "/channels.xml", c.channels));
+        if (!c.albums.isEmpty()) {
+            ASSERT_TRUE(pw::test::writeFile(root + "/" + kChannelID + "/albums.xml", c.albums));
+        }
+        if (!c.photos.isEmpty()) {
+            ASSERT_TRUE(pw::test::writeFile(root + "/" + kChannelID + "/" + kAlbumID + "/photos.xml", c.photos));
+        }
+        const QStringList before = QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QuietLog log;
+
+        world.library().loadChannels();
+        const auto channels = world.library().channels();
+        ASSERT_EQ(channels.size(), c.channelCount);
+        if (c.albums.isEmpty()) {
+            EXPECT_EQ(channels[0]->title(), QStringLiteral("1")) << "the first entry is kept";
+        }
+        EXPECT_EQ(channels[0]->albums().size(), c.albumCount);
+        EXPECT_EQ(channels[0]->photoCount(), c.photoCount);
+        if (c.logged) {
+            EXPECT_TRUE(log.all().join('\n').contains(c.logged)) << log.all().join('\n').toStdString();
+        }
+        EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before) << "no folder was made";
+        if (c.albumCount == 2) {
+            EXPECT_FALSE(QFileInfo::exists(root + "/" + kChannelID + "/" + kAlbumID));
+            EXPECT_FALSE(QFileInfo::exists(root + "/" + kChannelID + "/" + kAlbumID2));
+        }
+    }
+}
+
+// Removing an album that a second entry also named used to take the other's
+// pictures with it; now the second entry does not load and leaves the index.
+TEST(GalleryIndex, AnAlbumListedTwiceUnderAnotherAlbumIDLoadsOnceWithItsPictures)
+{
+    GalleryWorld world;
+    GXPLChannel::Ptr channel = makeChannel(world);
+    GXPLAlbum::Ptr keep = makeAlbum(channel, kAlbumID2, "keep");
+    GXPLPhoto::Ptr kept = GXPLPhoto::photo();
+    kept->setPid("kept");
+    keep->addPhoto(kept);
+    ASSERT_TRUE(kept->writeImageData(jpeg(QSize(20, 20))));
+    // A hand-edited index lists the kept album's folder again under a new albumID.
+    const QByteArray albums = pw::test::readFile(channel->path() + "/albums.xml")
+                                  .replace("</albums>", "<album id=\"" + kAlbumID2.toLower().toUtf8() +
+                                                            "\" albumID=\"other\"/></albums>");
+    ASSERT_TRUE(pw::test::writeFile(channel->path() + "/albums.xml", albums));
+    QuietLog log;
+    channel->loadAlbums();
+    ASSERT_EQ(channel->albums().size(), 1u);
+    EXPECT_FALSE(pw::test::readFile(channel->path() + "/albums.xml").contains("other"))
+        << "the index is written without the second entry";
+    EXPECT_EQ(channel->photoCount(), 1);
+    EXPECT_TRUE(channel->albums()[0]->photos()[0]->hasFile());
 }

@@ -190,39 +190,59 @@ TEST(GalleryStore, TheLoadingPlaceholderAndUnknownAlbumsAreNeverDownloaded)
     EXPECT_EQ(world.library().findChannelByUUID(online->uuid())->albums().size(), 1u);
 }
 
-TEST(GalleryStore, PauseStopsAfterTheItemInHandAndResumeGoesOnWithTheNext)
+// Items of an album are fetched in batches of itemsInParallel. A pause takes
+// effect once the items in hand (the batch, at most that many) are stored;
+// nothing moves while the task is paused; resume goes on with the next item,
+// on whichever downloader takes the task, and nothing is fetched or stored
+// twice or lost.
+TEST(GalleryStore, APauseEndsAfterTheItemsInHandAndResumeGoesOnWithTheNext)
 {
-    Quiet quiet;
-    GalleryWorld world;
-    auto source = ScriptedSource::shared();
-    source->setAlbum("A", "Album A", items("a", 9));
-    GXChannel::Ptr online = world.addOnlineChannel("Pausing");
-    source->closeGate();
-    world.library().downloadItems({{online->uuid(), {}}});
-    ASSERT_TRUE(source->waitForContentCalls(1));
-    GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
-    ASSERT_TRUE(channel);
-    const GXPLQueueItem::Ptr task = world.library().getQueueItemByPLChannel(channel);
-    ASSERT_TRUE(task);
-    EXPECT_EQ(task->status(), GXPLQueueItem::Downloading);
+    for (const int inParallel : {1, 3, 4}) {
+        SCOPED_TRACE(testing::Message() << inParallel << " items in parallel");
+        Quiet quiet;
+        GalleryWorld world;
+        world.restart([&](GXPhotoLibraryManager::Options& options) { options.itemsInParallel = inParallel; });
+        auto source = ScriptedSource::shared();
+        source->setAlbum("A", "Album A", items("a", 9));
+        GXChannel::Ptr online = world.addOnlineChannel("Pausing");
+        source->closeGate();
+        world.library().downloadItems({{online->uuid(), {}}});
+        ASSERT_TRUE(source->waitForContentCalls(inParallel)) << "the first batch is in hand";
+        GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+        ASSERT_TRUE(channel);
+        const GXPLQueueItem::Ptr task = world.library().getQueueItemByPLChannel(channel);
+        ASSERT_TRUE(task);
+        EXPECT_EQ(task->status(), GXPLQueueItem::Downloading);
 
-    world.library().pauseQueueItemDownload(channel);
-    EXPECT_EQ(task->status(), GXPLQueueItem::PauseRequested);
-    source->openGate();
-    ASSERT_TRUE(waitUntil([&] { return task->status() == GXPLQueueItem::Paused; }));
-    const int done = task->photoCount();
-    EXPECT_GT(done, 0);
-    EXPECT_LT(done, 9);
-    EXPECT_EQ(world.library().numOfDownloadTask(), 1) << "a paused task stays in the queue";
-    const int calls = source->contentCalls();
-    EXPECT_EQ(channel->photoCount(), done);
+        world.library().pauseQueueItemDownload(channel);
+        EXPECT_EQ(task->status(), GXPLQueueItem::PauseRequested);
+        source->openGate();
+        ASSERT_TRUE(world.advanceUntil([&] { return task->status() == GXPLQueueItem::Paused; }));
+        QStringList inHand;
+        for (int i = 0; i < inParallel; ++i)
+            inHand << QStringLiteral("a-%1").arg(i);
+        ASSERT_EQ(channel->albums().size(), 1u);
+        const GXPLAlbum::Ptr album = channel->albums()[0];
+        EXPECT_EQ(pids(album), inHand) << "the items in hand are stored, and no more";
+        EXPECT_EQ(task->photoCount(), inParallel);
+        EXPECT_EQ(world.library().numOfDownloadTask(), 1) << "a paused task stays in the queue";
+        world.advanceUntil([] { return false; }, 5.0);
+        EXPECT_EQ(source->contentCalls(), inParallel) << "nothing is fetched while paused";
+        EXPECT_EQ(task->status(), GXPLQueueItem::Paused);
 
-    world.library().pauseQueueItemDownload(channel); // resume
-    ASSERT_TRUE(world.waitForEmptyQueue());
-    EXPECT_EQ(channel->photoCount(), 9);
-    EXPECT_EQ(source->contentCalls(), calls + (9 - done)) << "each item is fetched once";
-    EXPECT_EQ(task->photoCount(), 9);
-    EXPECT_EQ(task->totalPhotos(), 9);
+        world.library().pauseQueueItemDownload(channel); // resume
+        ASSERT_TRUE(world.waitForEmptyQueue());
+        QStringList all;
+        for (int i = 0; i < 9; ++i)
+            all << QStringLiteral("a-%1").arg(i);
+        EXPECT_EQ(pids(album), all) << "in order, none twice, none lost";
+        EXPECT_EQ(source->contentCalls(), 9) << "each item is fetched once";
+        EXPECT_EQ(task->photoCount(), 9);
+        EXPECT_EQ(task->totalPhotos(), 9);
+        EXPECT_EQ(QDir(album->path()).entryList({"*.jpg"}, QDir::Files).size(), 9) << "one file per photo";
+        for (const GXPLPhoto::Ptr& photo : album->photos())
+            EXPECT_TRUE(photo->hasFile()) << photo->pid().toStdString();
+    }
 }
 
 TEST(GalleryStore, APauseAskedForWhileAlbumsAreListedStillEndsPaused)
@@ -242,8 +262,9 @@ TEST(GalleryStore, APauseAskedForWhileAlbumsAreListedStillEndsPaused)
     ASSERT_TRUE(task);
     world.library().pauseQueueItemDownload(channel);
     source->openListGate();
-    ASSERT_TRUE(waitUntil([&] { return task->status() == GXPLQueueItem::Paused; }));
+    ASSERT_TRUE(world.advanceUntil([&] { return task->status() == GXPLQueueItem::Paused; }));
     EXPECT_EQ(task->totalPhotos(), 4);
+    EXPECT_EQ(task->photoCount(), 0) << "no item was in hand";
 
     world.library().pauseQueueItemDownload(channel); // resume
     ASSERT_TRUE(world.waitForEmptyQueue());
@@ -278,10 +299,10 @@ TEST(GalleryStore, StopRemovesAPausedTaskAtOnceAndARunningOneAfterItsItem)
     world.library().waitForPendingRequests();
     const GXPLQueueItem::Ptr second = world.library().getQueueItemByPLChannel(channel);
     ASSERT_TRUE(second);
-    ASSERT_TRUE(waitUntil([&] { return second->status() == GXPLQueueItem::Downloading; }));
+    ASSERT_TRUE(world.advanceUntil([&] { return second->status() == GXPLQueueItem::Downloading; }));
     world.library().pauseQueueItemDownload(channel);
     source->openGate();
-    ASSERT_TRUE(waitUntil([&] { return second->status() == GXPLQueueItem::Paused; }));
+    ASSERT_TRUE(world.advanceUntil([&] { return second->status() == GXPLQueueItem::Paused; }));
     world.library().stopQueueItemDownload(channel);
     EXPECT_TRUE(world.library().isDownloadQueueEmpty());
 }
@@ -307,52 +328,6 @@ TEST(GalleryStore, ANewRequestCancelsAPendingStop)
     ASSERT_EQ(channel->albums().size(), 2u);
     EXPECT_EQ(channel->albums()[0]->photoCount(), 3);
     EXPECT_EQ(channel->albums()[1]->photoCount(), 2);
-}
-
-// A stop that a new request cancels just as the downloader decides what
-// becomes of the task, at its start or as its loop ends: the task goes on
-// with both requests' albums and leaves the queue once they are done, instead
-// of staying "downloading" with nobody holding it, or leaving with the new
-// request's albums lost.
-TEST(GalleryStore, ARequestThatCancelsAStopAsTheDownloaderDecidesIsDownloaded)
-{
-    using Point = GXPhotoLibraryManager::TaskPoint;
-    for (const Point point : {Point::Starting, Point::LoopEnded}) {
-        SCOPED_TRACE(point == Point::Starting ? "at the start of the task" : "as the download loop ends");
-        Quiet quiet;
-        GalleryWorld world;
-        auto source = ScriptedSource::shared();
-        source->setAlbum("A", "Album A", items("a", 3));
-        source->setAlbum("B", "Album B", items("b", 2));
-        GXChannel::Ptr online = world.addOnlineChannel("Changing mind");
-        std::atomic<bool> landed{false};
-        world.restart([&](GXPhotoLibraryManager::Options& options) {
-            options.taskHook = [&, point](Point at, const GXPLQueueItem::Ptr& task) {
-                if (at != point || landed.exchange(true))
-                    return;
-                if (at == Point::Starting)
-                    world.library().stopQueueItemDownload(task->plChannel());
-                world.library().downloadItems({{online->uuid(), {QStringLiteral("B")}}});
-                world.library().waitForPendingRequests();
-            };
-        });
-
-        if (point == Point::LoopEnded)
-            source->closeGate();
-        world.library().downloadItems({{online->uuid(), {QStringLiteral("A")}}});
-        if (point == Point::LoopEnded) {
-            ASSERT_TRUE(source->waitForContentCalls(1));
-            world.library().stopQueueItemDownload(world.library().findChannelByUUID(online->uuid()));
-            source->openGate();
-        }
-        ASSERT_TRUE(world.waitForEmptyQueue()) << "the queue empties";
-        EXPECT_TRUE(landed.load());
-        GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
-        ASSERT_TRUE(channel);
-        ASSERT_EQ(channel->albums().size(), 2u);
-        EXPECT_EQ(channel->albums()[0]->photoCount(), 3);
-        EXPECT_EQ(channel->albums()[1]->photoCount(), 2) << "the new request's album is downloaded";
-    }
 }
 
 TEST(GalleryStore, UpdateRefreshesHeldAlbumsOrPurgesWhenTheSourceAsks)

@@ -3,13 +3,12 @@
 #include "plugins/GXPictroveManager.h"
 #include "gallery/GXPhotoLibraryViewer.h"
 #include "platform/Exif.h"
+#include "platform/ClockWait.h"
 #include "platform/Image.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QImageWriter>
 #include <QPainter>
-#include <QThread>
 
 namespace gallerytest {
 
@@ -57,10 +56,11 @@ std::shared_ptr<ScriptedSource> ScriptedSource::shared()
     return source;
 }
 
-void ScriptedSource::reset()
+void ScriptedSource::reset(std::shared_ptr<pw::ManualClock> clock)
 {
     {
         std::lock_guard lock(m_lock);
+        m_clock = std::move(clock);
         m_albums.clear();
         m_gateOpen = true;
         m_listGateOpen = true;
@@ -118,14 +118,12 @@ void ScriptedSource::openListGate()
 
 bool ScriptedSource::waitForListCalls(int n)
 {
-    std::unique_lock lock(m_lock);
-    return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_listCalls >= n; });
+    return advanceUntil(*m_clock, [&] { return listCalls() >= n; });
 }
 
 bool ScriptedSource::waitForContentCalls(int n)
 {
-    std::unique_lock lock(m_lock);
-    return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_contentCalls >= n; });
+    return advanceUntil(*m_clock, [&] { return contentCalls() >= n; });
 }
 
 int ScriptedSource::contentCalls() const
@@ -164,8 +162,7 @@ pw::Array ScriptedSource::retrieveContentParameterList(GXChannelInfo::Ptr, GXAlb
 {
     std::unique_lock lock(m_lock);
     ++m_listCalls;
-    m_changed.notify_all();
-    m_changed.wait(lock, [&] { return m_listGateOpen; });
+    pw::waitOnClock(*m_clock, m_changed, lock, [&] { return m_listGateOpen; });
     pw::Array parameters;
     if (!ofAlbum)
         return parameters;
@@ -182,8 +179,7 @@ GXContent::Ptr ScriptedSource::retrieveContent(const pw::Value& parameter, doubl
 {
     std::unique_lock lock(m_lock);
     ++m_contentCalls;
-    m_changed.notify_all();
-    m_changed.wait(lock, [&] { return m_gateOpen; });
+    pw::waitOnClock(*m_clock, m_changed, lock, [&] { return m_gateOpen; });
     const QStringList parts = parameter.string() ? parameter.string()->split(u'\n') : QStringList();
     bool numeric = false;
     const std::optional<QString> albumID = parts.size() == 2 ? std::optional<QString>(parts[0]) : std::nullopt;
@@ -225,22 +221,20 @@ QString ScriptedSource::pictroveNameByChannelInfo(GXChannelInfo::Ptr info)
     return QStringLiteral("Scripted: ") + (info ? info->title() : QString());
 }
 
-bool waitUntil(const std::function<bool()>& predicate, double seconds)
+bool advanceUntil(pw::ManualClock& clock, const std::function<bool()>& predicate, double seconds)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!predicate()) {
-        if (timer.elapsed() > qint64(seconds * 1000))
-            return false;
-        QThread::msleep(2);
+    for (double passed = 0; passed < seconds; passed += 0.1) {
+        if (predicate())
+            return true;
+        clock.advance(0.1);
     }
-    return true;
+    return predicate();
 }
 
-GalleryWorld::GalleryWorld()
+GalleryWorld::GalleryWorld() : m_clock(std::make_shared<pw::ManualClock>())
 {
-    ScriptedSource::shared()->reset();
-    m_services.clock = pw::Clock::system();
+    ScriptedSource::shared()->reset(m_clock);
+    m_services.clock = m_clock;
     m_services.notificationCenter = &m_center;
     // Online channels find the scripted source, gallery channels the viewer.
     m_viewer = std::make_shared<GXPhotoLibraryViewer>(m_services);
@@ -265,6 +259,8 @@ GalleryWorld::~GalleryWorld()
 {
     ScriptedSource::shared()->openGate();
     ScriptedSource::shared()->openListGate();
+    // Whoever waits at a gate sees it open at the next step of the clock.
+    m_clock->advance(0.1);
     m_services.gallery = nullptr;
     m_library.reset();
     m_center.removeObserver(m_token);
@@ -290,10 +286,15 @@ GXChannel::Ptr GalleryWorld::addOnlineChannel(const QString& title)
     return m_channels->addChannelByChannelInfo(info);
 }
 
+bool GalleryWorld::advanceUntil(const std::function<bool()>& predicate, double seconds)
+{
+    return gallerytest::advanceUntil(*m_clock, predicate, seconds);
+}
+
 bool GalleryWorld::waitForEmptyQueue()
 {
     m_library->waitForPendingRequests();
-    return waitUntil([this] { return m_library->isDownloadQueueEmpty(); });
+    return advanceUntil([this] { return m_library->isDownloadQueueEmpty(); });
 }
 
 int GalleryWorld::notifications(const QString& name) const

@@ -1,8 +1,8 @@
 #pragma once
 // Shared pieces of the gallery tests: a scripted source, a private gallery
 // store on a temporary home whose plug-in host holds that source and the My
-// Gallery source, pictures made in memory, and a bounded wait for what the
-// gallery's threads do.
+// Gallery source, all on one hand-driven clock, pictures made in memory, and
+// waits for what the gallery's threads do that move that clock on.
 
 #include "channels/GXChannel.h"
 #include "channels/GXChannelManager.h"
@@ -13,6 +13,7 @@
 #include "services/GXHostServices.h"
 #include "pictrove/GXPictrove.h"
 #include "platform/NotificationCenter.h"
+#include "doubles/ManualClock.h"
 #include "support/TestSupport.h"
 
 #include <QByteArray>
@@ -57,19 +58,21 @@ public:
     static constexpr const char* kUUID = "2B1E7A64-93C5-4D0F-8E2A-5C6B7D8E9F10";
     static std::shared_ptr<ScriptedSource> shared();
 
-    void reset();
+    // Forgets every script; gates open. Its waits run on `clock`.
+    void reset(std::shared_ptr<pw::ManualClock> clock);
     // Albums of every channel of this source: (albumID, title) with their items.
     void setAlbum(const QString& albumID, const QString& title, std::vector<ScriptedItem> items);
     void setCustomLayout(bool custom) { m_customLayout.store(custom); }
     void setPurge(bool purge) { m_purge.store(purge); }
-    // While closed, retrieveContent waits before it answers (after counting).
+    // While closed, retrieveContent waits on the clock before it answers
+    // (after counting).
     void closeGate();
     void openGate();
-    // While closed, retrieveContentParameterList waits (after counting).
+    // While closed, retrieveContentParameterList waits likewise (after counting).
     void closeListGate();
     void openListGate();
+    // Move the clock on until `n` list or content calls have begun.
     bool waitForListCalls(int n);
-    // Waits until `n` content calls have begun.
     bool waitForContentCalls(int n);
     int contentCalls() const;
     int listCalls() const;
@@ -100,6 +103,7 @@ private:
     };
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
+    std::shared_ptr<pw::ManualClock> m_clock;
     std::vector<Album> m_albums;
     bool m_gateOpen = true;
     bool m_listGateOpen = true;
@@ -110,12 +114,14 @@ private:
     std::atomic<bool> m_purge{false};
 };
 
-// Waits (polling every few milliseconds) until the predicate holds or 20 s pass.
-bool waitUntil(const std::function<bool()>& predicate, double seconds = 20.0);
+// Moves the clock on in steps of 0.1 s (each step waits until the threads on
+// the clock are idle) until the predicate holds or `seconds` have passed.
+bool advanceUntil(pw::ManualClock& clock, const std::function<bool()>& predicate, double seconds = 600.0);
 
-// A temporary home with its own services: configuration, channels,
-// notification centre, a plug-in host with the scripted source and the My
-// Gallery source, and a gallery store (in "<home>/Gallery").
+// A temporary home with its own services on a hand-driven clock:
+// configuration, channels, notification centre, a plug-in host with the
+// scripted source and the My Gallery source, and a gallery store (in
+// "<home>/Gallery").
 class GalleryWorld {
 public:
     GalleryWorld();
@@ -123,6 +129,7 @@ public:
 
     QString galleryFolder() const { return m_home.root() + QStringLiteral("/Gallery"); }
     const GXHostServices& services() const { return m_services; }
+    const std::shared_ptr<pw::ManualClock>& clock() const { return m_clock; }
     GXConfigurationManager& configuration() { return *m_configuration; }
     GXChannelManager& channels() { return *m_channels; }
     pw::NotificationCenter& center() { return m_center; }
@@ -135,13 +142,16 @@ public:
     void restart(const std::function<void(GXPhotoLibraryManager::Options&)>& adjust = {});
     // An online channel of the scripted source in the private channel manager.
     GXChannel::Ptr addOnlineChannel(const QString& title);
-    // Waits until the queue is empty.
+    // Moves the clock on until the predicate holds (see advanceUntil).
+    bool advanceUntil(const std::function<bool()>& predicate, double seconds = 600.0);
+    // Moves the clock on until the requests are handled and the queue is empty.
     bool waitForEmptyQueue();
     int notifications(const QString& name) const;
 
 private:
     pw::test::ScopedHome m_home;
     pw::test::TempDir m_seeds;
+    std::shared_ptr<pw::ManualClock> m_clock;
     pw::NotificationCenter m_center;
     GXHostServices m_services;
     std::shared_ptr<GXPhotoLibraryViewer> m_viewer;

@@ -148,7 +148,67 @@ TEST(GalleryViewer, SlidesAreLetterboxedOnBlackAndNeverEnlarged)
             EXPECT_LT(qGray(slide.pixel(400, c.drawn.top() - 2)), 20) << c.picture.width();
         }
     }
-    EXPECT_TRUE(viewer->composedContent(GXContent::content(), QSizeF(800, 480)).isNull());
+}
+
+TEST(GalleryViewer, AContentWithoutAPictureComposesToBlackOfTheRequestedSize)
+{
+    auto viewer = std::make_shared<GXPhotoLibraryViewer>(pw::test::bareServices());
+    for (const QSize size : {QSize(800, 480), QSize(1920, 1080), QSize(1, 1)}) {
+        const QImage slide = viewer->composedContent(GXContent::content(), QSizeF(size));
+        ASSERT_EQ(slide.size(), size);
+        for (const QPoint p : {QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1),
+                               QPoint(size.width() / 2, size.height() / 2)})
+            EXPECT_EQ(slide.pixel(p), qRgb(0, 0, 0)) << size.width() << "x" << size.height();
+    }
+    EXPECT_EQ(viewer->composedContent(nullptr, QSizeF(800, 480)).size(), QSize(800, 480));
+}
+
+// A photo removed while the gallery plays (with its album, or its channel)
+// still gives its texts at once, as a photo whose file is missing does; the
+// engine would otherwise wait for it for minutes.
+TEST(GalleryViewer, AParameterWhosePhotoIsGoneGivesItsTextsAtOnce)
+{
+    Quiet quiet;
+    struct Case {
+        const char* name;
+        std::function<void(GXPhotoLibraryManager&, const GXPLChannel::Ptr&)> remove;
+    };
+    const Case cases[] = {
+        {"photo", [](GXPhotoLibraryManager& l, const GXPLChannel::Ptr& c) { l.removePhoto(c->albums()[0]->photos()[1]); }},
+        {"album", [](GXPhotoLibraryManager& l, const GXPLChannel::Ptr& c) { l.removeAlbum(c->albums()[0]); }},
+        {"channel", [](GXPhotoLibraryManager& l, const GXPLChannel::Ptr& c) { l.removeChannel(c); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GalleryWorld world;
+        ScriptedSource::shared()->setAlbum("A", "A",
+                                           {{"one", "One", jpeg(QSize(40, 30), Qt::gray)},
+                                            {"two", "<b>Two</b>  &amp; more", jpeg(QSize(40, 30), Qt::gray)}});
+        GXPLChannel::Ptr channel = downloadChannel(world, "Going");
+        ASSERT_TRUE(channel);
+        auto viewer = world.viewer();
+        const GXChannelInfo::Ptr info = GXPhotoLibraryViewer::channelInfoForChannel(channel);
+        const auto albums = viewer->retrieveAlbums(info, 60);
+        ASSERT_EQ(albums.size(), 1u);
+        const pw::Array parameters = viewer->retrieveContentParameterList(info, albums[0], 180);
+        ASSERT_EQ(parameters.size(), 2u);
+
+        const GXContent::Ptr present = viewer->retrieveContent(parameters[1], 60);
+        ASSERT_TRUE(present);
+        ASSERT_TRUE(present->mainImage());
+
+        c.remove(world.library(), channel);
+        const GXContent::Ptr gone = viewer->retrieveContent(parameters[1], 60);
+        ASSERT_TRUE(gone);
+        EXPECT_EQ(gone->title(), QStringLiteral("Two & more"));
+        EXPECT_EQ(gone->title(), present->title());
+        EXPECT_EQ(gone->description(), present->description());
+        EXPECT_FALSE(gone->description().isEmpty());
+        EXPECT_FALSE(gone->mainImage());
+        EXPECT_TRUE(gone->exif().isNull());
+        EXPECT_FALSE(gone->date().isValid());
+        EXPECT_TRUE(gone->url().isEmpty());
+    }
 }
 
 TEST(GalleryViewer, LayoutAndSourceNameFollowTheOnlineChannel)
@@ -192,7 +252,7 @@ protected:
     void SetUp() override
     {
         GXLog::setSink([](const QString&) {});
-        playback = std::make_unique<pw::test::RecordedPlayback>(world.services());
+        playback = std::make_unique<pw::test::RecordedPlayback>(world.services(), world.clock());
         engine = &playback->engine();
         display = &playback->display();
         // The store plays through this engine.
@@ -209,7 +269,7 @@ protected:
         GXChannel::Ptr online = world.addOnlineChannel(title);
         library->downloadItems({{online->uuid(), {}}});
         library->waitForPendingRequests();
-        if (!waitUntil([&] { return library->isDownloadQueueEmpty(); }))
+        if (!world.advanceUntil([&] { return library->isDownloadQueueEmpty(); }))
             return nullptr;
         return library->findChannelByUUID(online->uuid());
     }
@@ -246,7 +306,7 @@ TEST_F(GalleryPlayback, AnAlbumOfTheSecondChannelStartsThereAtItsFirstSlide)
     auto source = ScriptedSource::shared();
     source->setAlbum("A", "A", items("a", 2));
     ASSERT_TRUE(download("First"));
-    source->reset();
+    source->reset(world.clock());
     source->setAlbum("B", "B", items("b", 2));
     source->setAlbum("C", "C", items("c", 3));
     GXPLChannel::Ptr second = download("Second");
@@ -267,4 +327,21 @@ TEST_F(GalleryPlayback, AnEmptyGalleryPlaysNothing)
     playUntil(1);
     EXPECT_TRUE(display->slides().empty());
     EXPECT_EQ(engine->state(), GXPlaybackManager::Stopped);
+}
+
+TEST_F(GalleryPlayback, RemovingTheChannelWhileItPlaysKeepsTheShowGoing)
+{
+    ScriptedSource::shared()->setAlbum("A", "A", items("a", 3));
+    GXPLChannel::Ptr channel = download("Removed");
+    ASSERT_TRUE(channel);
+
+    library->playPhotoLibraryItem(channel);
+    library->removeChannel(channel);
+    // Far less than the three minutes the engine waits for a content that never comes.
+    const auto slides = playback->playUntil(3, 60);
+    ASSERT_GE(slides.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(slides[size_t(i)]->title(), QStringLiteral("a #%1").arg(i));
+        EXPECT_FALSE(slides[size_t(i)]->mainImage()) << "its file went with the channel";
+    }
 }
