@@ -58,24 +58,6 @@ void idsFromTags(QButtonGroup* group)
         group->setId(button, button->property("tag").toInt());
 }
 
-int64_t integerIn(const pw::Dictionary& settings, const char* key)
-{
-    auto it = settings.find(QString::fromLatin1(key));
-    if (it == settings.end())
-        return 0;
-    if (std::optional<int64_t> value = it->second.toInteger())
-        return *value;
-    if (std::optional<bool> flag = it->second.toBool())
-        return *flag ? 1 : 0;
-    return 0;
-}
-
-QString stringIn(const pw::Dictionary& settings, const char* key)
-{
-    auto it = settings.find(QString::fromLatin1(key));
-    return it != settings.end() && it->second.string() ? *it->second.string() : QString();
-}
-
 } // namespace
 
 FlickrPhotoSetModel::FlickrPhotoSetModel(FlickrSettingController& owner, QString titleHeader)
@@ -398,17 +380,17 @@ void FlickrSettingController::setInfo(const pw::Dictionary* settings, const QStr
     }
 
     m_channelURL = PTSettingsArchive::urlForKey(*settings, QString::fromLatin1(PTFlickr::kChannelURLKey));
-    const int64_t category = integerIn(*settings, PTFlickr::kCategoryKey);
-    const int64_t setMode = integerIn(*settings, PTFlickr::kSetModeKey);
+    const int64_t category = PTFlickr::integerSetting(*settings, PTFlickr::kCategoryKey);
+    const int64_t setMode = PTFlickr::integerSetting(*settings, PTFlickr::kSetModeKey);
     const FlickrPhotoSet allPhotos{QString::fromLatin1(PTFlickr::kAllPhotos), localized("AllPhotos")};
     const FlickrPhotoSet unsetPhotos{QString::fromLatin1(PTFlickr::kUnsetPhotos), localized("UnsetPhotos")};
     switch (category) {
     case PTFlickr::OwnAccount: {
         selectTag(ui.categoryMatrix, 0);
         ui.myAccountChannelName->setText(channelName);
-        myAccountUserID = stringIn(*settings, PTFlickr::kUserIDKey);
-        selectTag(ui.myAccountPlayMode, integerIn(*settings, PTFlickr::kPlayModeKey));
-        ui.myAccountHidePrivatePhotoSets->setChecked(integerIn(*settings, PTFlickr::kHidePrivateKey) != 0);
+        myAccountUserID = PTFlickr::stringSetting(*settings, PTFlickr::kUserIDKey);
+        selectTag(ui.myAccountPlayMode, PTFlickr::integerSetting(*settings, PTFlickr::kPlayModeKey));
+        ui.myAccountHidePrivatePhotoSets->setChecked(PTFlickr::integerSetting(*settings, PTFlickr::kHidePrivateKey) != 0);
         if (std::shared_ptr<pw::CredentialStore> store = m_credentialStore ? m_credentialStore() : nullptr)
             if (std::optional<QString> token =
                     PTSecretSettings::secretForSettings(*store, kService, *settings, PTSecretSettings::kFlickrAuthToken))
@@ -431,8 +413,8 @@ void FlickrSettingController::setInfo(const pw::Dictionary* settings, const QStr
     case PTFlickr::OtherAccount: {
         selectTag(ui.categoryMatrix, 1);
         ui.otherAccountChannelName->setText(channelName);
-        otherAccountUserID = stringIn(*settings, PTFlickr::kUserIDKey);
-        selectTag(ui.otherAccountPlayMode, integerIn(*settings, PTFlickr::kPlayModeKey));
+        otherAccountUserID = PTFlickr::stringSetting(*settings, PTFlickr::kUserIDKey);
+        selectTag(ui.otherAccountPlayMode, PTFlickr::integerSetting(*settings, PTFlickr::kPlayModeKey));
         selectTag(ui.otherAccountSetCheckMode, setMode);
         ui.otherAccount->setText(PTReplyTree::stringAtKeyPath(fetchPerson(otherAccountUserID), u"username.$"));
         std::vector<FlickrPhotoSet> sets{allPhotos};
@@ -454,11 +436,11 @@ void FlickrSettingController::setInfo(const pw::Dictionary* settings, const QStr
     case PTFlickr::KeywordSearch: {
         selectTag(ui.categoryMatrix, 3);
         ui.keywordChannnelName->setText(channelName);
-        const QString keyword = stringIn(*settings, PTFlickr::kKeywordKey);
+        const QString keyword = PTFlickr::stringSetting(*settings, PTFlickr::kKeywordKey);
         ui.keywordSettingKeyword->setText(keyword);
         ui.keywordSubscriptionKeyword->setText(keyword);
-        selectTag(ui.keywordPlaySequence, integerIn(*settings, PTFlickr::kSortKey));
-        ui.keywordMaxResults->setText(QString::number(integerIn(*settings, PTFlickr::kMaxResultsKey)));
+        selectTag(ui.keywordPlaySequence, PTFlickr::integerSetting(*settings, PTFlickr::kSortKey));
+        ui.keywordMaxResults->setText(QString::number(PTFlickr::integerSetting(*settings, PTFlickr::kMaxResultsKey)));
         showPage(ui.keywordSubscription);
         break;
     }
@@ -742,7 +724,7 @@ void FlickrSettingController::apply()
         // The edited channel's item is replaced rather than a second one made.
         const QString referenceKey = QString::fromLatin1(PTSecretSettings::kFlickrAuthToken.referenceKey);
         if (editingInfo) {
-            const QString reference = stringIn(*editingInfo, PTSecretSettings::kFlickrAuthToken.referenceKey);
+            const QString reference = PTFlickr::stringSetting(*editingInfo, PTSecretSettings::kFlickrAuthToken.referenceKey);
             if (!reference.isEmpty())
                 settings[referenceKey] = reference;
         }

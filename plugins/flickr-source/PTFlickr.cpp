@@ -23,26 +23,6 @@ namespace {
 
 constexpr int kLargestPage = 500;
 
-int64_t integerIn(const pw::Dictionary& settings, const char* key, int64_t fallback = 0)
-{
-    auto it = settings.find(QString::fromLatin1(key));
-    if (it == settings.end())
-        return fallback;
-    if (std::optional<int64_t> value = it->second.toInteger())
-        return *value;
-    if (std::optional<bool> flag = it->second.toBool())
-        return *flag ? 1 : 0;
-    if (std::optional<double> real = it->second.toReal())
-        return int64_t(*real);
-    return fallback;
-}
-
-QString stringIn(const pw::Dictionary& settings, const char* key)
-{
-    auto it = settings.find(QString::fromLatin1(key));
-    return it != settings.end() && it->second.string() ? *it->second.string() : QString();
-}
-
 QSet<QString> stringSetIn(const pw::Dictionary& settings, const char* key)
 {
     QSet<QString> set;
@@ -108,6 +88,26 @@ PTFlickr::PTFlickr(const PTFlickr& host, int)
 
 PTFlickr::~PTFlickr() = default;
 
+int64_t PTFlickr::integerSetting(const pw::Dictionary& settings, const char* key, int64_t fallback)
+{
+    auto it = settings.find(QString::fromLatin1(key));
+    if (it == settings.end())
+        return fallback;
+    if (std::optional<int64_t> value = it->second.toInteger())
+        return *value;
+    if (std::optional<bool> flag = it->second.toBool())
+        return *flag ? 1 : 0;
+    if (std::optional<double> real = it->second.toReal())
+        return int64_t(*real);
+    return fallback;
+}
+
+QString PTFlickr::stringSetting(const pw::Dictionary& settings, const char* key)
+{
+    auto it = settings.find(QString::fromLatin1(key));
+    return it != settings.end() && it->second.string() ? *it->second.string() : QString();
+}
+
 QString PTFlickr::pictroveUUID() const
 {
     return QString::fromLatin1(pt::kFlickrPictroveUUID);
@@ -168,7 +168,7 @@ bool PTFlickr::shouldPurgeOldDataBeforeImport(GXChannelInfo::Ptr channelInfo)
         std::optional<pw::Dictionary> settings = channelSettings(channelInfo);
         if (!settings)
             return false;
-        const int64_t category = integerIn(*settings, kCategoryKey);
+        const int64_t category = integerSetting(*settings, kCategoryKey);
         return category == InterestingPhotos || category == KeywordSearch;
     } catch (const std::exception& e) {
         GXLOG("Reading a channel's settings failed: %@", e);
@@ -236,13 +236,13 @@ std::vector<GXAlbum::Ptr> PTFlickr::privateRtrieveAlbums(const GXChannelInfo::Pt
     std::optional<pw::Dictionary> settings = channelSettings(channelInfo);
     if (!settings)
         return albums;
-    const int64_t category = integerIn(*settings, kCategoryKey);
+    const int64_t category = integerSetting(*settings, kCategoryKey);
     if (category != OwnAccount && category != OtherAccount)
         return albums;
     if (std::optional<QString> token = tokenOfChannel(*settings))
         context->setAuthToken(*token);
 
-    const QString userID = stringIn(*settings, kUserIDKey);
+    const QString userID = stringSetting(*settings, kUserIDKey);
     FlickrCallRequest request;
     request.method = QStringLiteral("flickr.photosets.getList");
     request.parameters = arguments({flickrAuthMarker(), {QStringLiteral("api_key"), context->apiKey()},
@@ -257,7 +257,7 @@ std::vector<GXAlbum::Ptr> PTFlickr::privateRtrieveAlbums(const GXChannelInfo::Pt
         return album;
     };
 
-    if (integerIn(*settings, kSetModeKey) == 1) {
+    if (integerSetting(*settings, kSetModeKey) == 1) {
         execFlickrMethod(request);
         const QSet<QString> chosen = stringSetIn(*settings, kPhotoSetIDsKey);
         if (chosen.contains(QString::fromLatin1(kAllPhotos)))
@@ -292,9 +292,9 @@ pw::Array PTFlickr::privateRetrieveContentParameterList(const GXChannelInfo::Ptr
     std::optional<pw::Dictionary> settings = channelSettings(channelInfo);
     if (!settings)
         return parameters;
-    const int64_t category = integerIn(*settings, kCategoryKey);
+    const int64_t category = integerSetting(*settings, kCategoryKey);
     const QString albumID = ofAlbum ? ofAlbum->albumID() : QString();
-    const QString userID = stringIn(*settings, kUserIDKey);
+    const QString userID = stringSetting(*settings, kUserIDKey);
     const std::pair<QString, std::optional<QString>> apiKey{QStringLiteral("api_key"), context->apiKey()};
 
     FlickrCallRequest request;
@@ -321,14 +321,14 @@ pw::Array PTFlickr::privateRetrieveContentParameterList(const GXChannelInfo::Ptr
             context->setAuthToken(*token);
             // The parameter names the token by its reference where there is
             // one, so that the token itself stays in the store.
-            const QString reference = stringIn(*settings, PTSecretSettings::kFlickrAuthToken.referenceKey);
+            const QString reference = stringSetting(*settings, PTSecretSettings::kFlickrAuthToken.referenceKey);
             if (!reference.isEmpty())
                 tokenParameters[QString::fromLatin1(PTSecretSettings::kFlickrAuthToken.referenceKey)] = reference;
             else
                 tokenParameters[QString::fromLatin1(PTSecretSettings::kFlickrAuthToken.clearKey)] = *token;
         }
         listAlbum(true);
-        const bool hidePrivate = integerIn(*settings, kHidePrivateKey) != 0;
+        const bool hidePrivate = integerSetting(*settings, kHidePrivateKey) != 0;
         for (const pw::Value& record : request.list) {
             if (hidePrivate && !isPublic(record))
                 continue;
@@ -356,7 +356,7 @@ pw::Array PTFlickr::privateRetrieveContentParameterList(const GXChannelInfo::Ptr
         break;
     }
 
-    if (integerIn(*settings, kPlayModeKey) == 1 && !parameters.empty())
+    if (integerSetting(*settings, kPlayModeKey) == 1 && !parameters.empty())
         PTShuffle::shuffle(parameters);
     return parameters;
 }
@@ -364,9 +364,9 @@ pw::Array PTFlickr::privateRetrieveContentParameterList(const GXChannelInfo::Ptr
 pw::Array PTFlickr::searchPhotos(const pw::Dictionary& settings)
 {
     pw::Array gathered;
-    const int64_t maximum = integerIn(settings, kMaxResultsKey);
-    const QString keyword = stringIn(settings, kKeywordKey);
-    const int64_t sort = integerIn(settings, kSortKey, -1);
+    const int64_t maximum = integerSetting(settings, kMaxResultsKey);
+    const QString keyword = stringSetting(settings, kKeywordKey);
+    const int64_t sort = integerSetting(settings, kSortKey, -1);
     static const char* const kSortNames[] = {"relevance", "date-posted-desc", "interestingness-desc"};
     int64_t page = 1;
     while (int64_t(gathered.size()) < maximum) {

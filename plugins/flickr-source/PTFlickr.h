@@ -54,6 +54,11 @@ public:
 
     QString pictroveUUID() const override;
 
+    // Typed reads of channel settings: an integer (a boolean counts as 0 or 1,
+    // a real is cut) or the fallback; a string or an empty one.
+    static int64_t integerSetting(const pw::Dictionary& settings, const char* key, int64_t fallback = 0);
+    static QString stringSetting(const pw::Dictionary& settings, const char* key);
+
     // The plug-in's own settings, read afresh for every retrieval and every
     // opening of the wizard unless replaced (tests).
     PTServiceSettings serviceSettings() const;
