@@ -5,6 +5,7 @@
 
 #include "../TestPrinting.h"
 
+#include "FlickrSettingController.h"
 #include "PTFlickr.h"
 #include "PTPictroveUUIDs.h"
 #include "PTSecretSettings.h"
@@ -23,6 +24,14 @@
 #include <QDir>
 #include <QImage>
 
+
+namespace pw {
+// Readable settings values in test failure messages.
+inline void PrintTo(const Value& value, std::ostream* os)
+{
+    *os << value.debugString().toStdString();
+}
+} // namespace pw
 
 namespace flickrtest {
 
@@ -109,6 +118,13 @@ inline std::optional<pw::Dictionary> settingsOf(const GXChannelInfo::Ptr& info)
     return PTSettingsArchive::unarchive(info->userInfo());
 }
 
+// PTFlickr with its wizard reachable.
+class TestFlickr : public PTFlickr {
+public:
+    using PTFlickr::PTFlickr;
+    FlickrSettingController* wizard() const { return dynamic_cast<FlickrSettingController*>(settingControllerObject()); }
+};
+
 // The fake, a store and the host's instance of the plug-in on them.
 class FlickrWorld {
 public:
@@ -129,7 +145,7 @@ public:
 
     FakeFlickrService service;
     std::shared_ptr<pw::MemoryCredentialStore> store = std::make_shared<pw::MemoryCredentialStore>();
-    PTFlickr flickr;
+    TestFlickr flickr;
 };
 
 using LogCapture = channelstest::LogCapture;
