@@ -79,8 +79,8 @@ public:
     pw::Value exportDictionary() const;
 
     // Archive record: "title", "channels" (the channel UUIDs), "uuid". A decoded
-    // playlist holds the UUIDs only; the channel manager resolves them against
-    // its playlist 0 (decodedChannelUUIDs, then addChannelsByChannelUUIDs).
+    // playlist holds the UUIDs only (decodedChannelUUIDs); the channel manager
+    // resolves them against its playlist 0 and sets the channels.
     QString archiveClassName() const override { return kArchiveClassName; }
     void encodeWithCoder(pw::KeyedArchiver& coder) const override;
     static Ptr initWithCoder(pw::KeyedUnarchiver& coder);

@@ -19,6 +19,7 @@ inline constexpr char kApplicationUUID[] = "ApplicationUUID";
 inline constexpr char kSmartZoomIn[] = "SmartZoomIn";
 inline constexpr char kDateTimeDisplay[] = "DateTimeDisplay";
 inline constexpr char kMyGalleryLocation[] = "MyGalleryLocation";
+inline constexpr char kUserAgent[] = "UserAgent";
 
 // "PlaybackManager"
 inline constexpr char kSlideShowInterval[] = "SlideShowInterval";

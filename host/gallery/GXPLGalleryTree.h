@@ -13,6 +13,7 @@
 // gallery and write into them; removals hold it alone while they delete.
 // Nothing is posted while a lock is held.
 
+#include "config/GXSettingsKeys.h"
 #include "gallery/GXPLAlbum.h"
 #include "gallery/GXPLChannel.h"
 #include "gallery/GXPLPhoto.h"
@@ -31,8 +32,8 @@ class GXPhotoLibraryManager;
 class GXPLGalleryTree {
 public:
     using Channels = std::vector<GXPLChannel::Ptr>;
-    static constexpr const char* kCategory = "Generic";
-    static constexpr const char* kLocationKey = "MyGalleryLocation";
+    static constexpr const char* kCategory = GXSettingsKeys::kGeneric;
+    static constexpr const char* kLocationKey = GXSettingsKeys::kMyGalleryLocation;
     static constexpr const char* kIndexFileName = "channels.xml";
 
     // `post` announces a change ("PhotoLibraryModified") on the caller's thread.

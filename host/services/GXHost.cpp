@@ -96,7 +96,7 @@ GXHost& GXHost::startProcess(Options options)
         host = new GXHost(std::move(options), GXHostServices::process());
         // Some image hosts want another client name; the setting replaces ours.
         const pw::Value agent = host->configuration().getValueForKey(QString::fromLatin1(kUserAgentKey),
-                                                                      QStringLiteral("Generic"));
+                                                                      QString::fromLatin1(GXSettingsKeys::kGeneric));
         if (const QString* text = agent.string(); text && !text->isEmpty())
             pw::setDefaultUserAgent(text->toUtf8());
     });

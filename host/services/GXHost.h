@@ -12,6 +12,7 @@
 // headers say. Nothing is registered behind its back: a source exists in the
 // plug-in host only because the options name it or a plug-in folder holds it.
 
+#include "config/GXSettingsKeys.h"
 #include "gallery/GXPhotoLibraryManager.h"
 #include "services/GXHostServices.h"
 
@@ -30,7 +31,7 @@ class GXHost {
 public:
     // "Generic"/"UserAgent": the client name sent with every HTTP request of the
     // process instead of "Pellwick/<version>" (read once at start-up).
-    static constexpr const char* kUserAgentKey = "UserAgent";
+    static constexpr const char* kUserAgentKey = GXSettingsKeys::kUserAgent;
 
     struct Options {
         QString dataFolder;        // "config.plist", "channels.data", "playlist.data"
