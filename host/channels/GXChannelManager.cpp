@@ -51,6 +51,22 @@ void keepGroupsBeside(const QString& channelAside, const QString& channelPath, c
         GXLOG("playlist file %@ kept as %@", playlistPath, copy);
 }
 
+// Writes one of the two files. An encoding that came out empty (the archive
+// refused something it could not write whole) leaves the file as it was.
+bool writeStoreFile(const QString& path, const QByteArray& bytes, const char* what)
+{
+    if (bytes.isEmpty()) {
+        GXLOG("cannot encode the %s; %@ is left as it was", what, path);
+        return false;
+    }
+    QString error;
+    if (!pw::writeFileAtomically(path, bytes, &error)) {
+        GXLOG("cannot write the %s %@: %@", what, path, error);
+        return false;
+    }
+    return true;
+}
+
 // Each channel once in playlist 0: a channel the file names again (the same
 // record referred to twice, or another record with its UUID) is dropped.
 GXChannelManager::Channels distinctChannels(const GXChannelManager::Channels& decoded, const QString& path)
@@ -361,22 +377,11 @@ bool GXChannelManager::savePlaylistDataToDisk()
 
 bool GXChannelManager::saveLocked(bool channelsOnly) const
 {
-    bool ok = true;
-    QString error;
-    const QString channelPath = pathForChannelDataFile();
-    if (!pw::writeFileAtomically(channelPath, archiveChannels(m_playlists.front()->channels()), &error)) {
-        GXLOG("cannot write the channel file %@: %@", channelPath, error);
-        ok = false;
-    }
+    bool ok = writeStoreFile(pathForChannelDataFile(), archiveChannels(m_playlists.front()->channels()), "channel file");
     if (channelsOnly)
         return ok;
-    const QString playlistPath = pathForPlaylistDataFile();
     const Playlists groups(m_playlists.begin() + 1, m_playlists.end());
-    if (!pw::writeFileAtomically(playlistPath, archivePlaylists(groups), &error)) {
-        GXLOG("cannot write the playlist file %@: %@", playlistPath, error);
-        ok = false;
-    }
-    return ok;
+    return writeStoreFile(pathForPlaylistDataFile(), archivePlaylists(groups), "playlist file") && ok;
 }
 
 void GXChannelManager::loadPlaylistDataFromDisk()

@@ -901,6 +901,23 @@ TEST_F(ChannelManager, AFailedWriteIsLoggedAndReported)
     EXPECT_EQ(manager.firstPlaylist()->count(), 1);
 }
 
+TEST_F(ChannelManager, AChannelTheArchiveCannotHoldWholeLeavesTheFilesAsTheyWere)
+{
+    GXChannelManager manager(fakeServices(), home.dataFolder());
+    addGroup(manager, QStringLiteral("Trips"), {addNew(manager, QStringLiteral("Kept"))});
+    const QByteArray channels = readFile(channelFile());
+    const QByteArray groups = readFile(playlistFile());
+    LogCapture log;
+    // A title with a NUL in it cannot be written whole: the archive refuses it.
+    GXChannel::Ptr cut = addNew(manager, QStringLiteral("Cut") + QChar(0) + QStringLiteral("here"));
+    ASSERT_TRUE(cut);
+    EXPECT_FALSE(manager.saveChannelDataToDisk());
+    EXPECT_TRUE(log.contains(QStringLiteral("cannot encode the channel file")));
+    EXPECT_EQ(readFile(channelFile()), channels);
+    EXPECT_EQ(readFile(playlistFile()), groups);
+    EXPECT_EQ(manager.firstPlaylist()->count(), 2); // in memory it stays
+}
+
 TEST_F(ChannelManager, SortingAPlaylistByTitleIgnoresCase)
 {
     GXChannelManager manager(fakeServices(), home.dataFolder());
