@@ -1,9 +1,7 @@
 #include "ui/mainwindow/GXMainPreview.h"
 
-#include "ui/common/GXImages.h"
 #include "ui/slideview/GXContentView.h"
 
-#include <QAbstractButton>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -27,8 +25,8 @@ void GXMainPreview::setOpened(bool opened)
     if (m_contentView)
         m_contentView->setVisible(opened);
     if (m_dropButton)
-        m_dropButton->setIcon(GXImages::iconNamed(opened ? QStringLiteral("pulldown_arrow_big_down")
-                                                         : QStringLiteral("pulldown_arrow_big_up")));
+        m_dropButton->setImages(opened ? QStringLiteral("pulldown_arrow_big_down")
+                                       : QStringLiteral("pulldown_arrow_big_up"));
 }
 
 void GXMainPreview::paintEvent(QPaintEvent* event)

@@ -6,11 +6,11 @@
 //
 // Threading: main thread only.
 
+#include "ui/common/GXImageButton.h"
+#include "ui/slideview/GXContentView.h"
+
 #include <QPointer>
 #include <QWidget>
-
-class GXContentView;
-#include <QAbstractButton>
 
 class GXMainPreview : public QWidget {
     Q_OBJECT
@@ -24,8 +24,8 @@ public:
     // Outlets, connected after the interface file is loaded.
     void setContentView(GXContentView* view) { m_contentView = view; }
     GXContentView* contentView() const { return m_contentView; }
-    void setDropButton(QAbstractButton* button) { m_dropButton = button; }
-    QAbstractButton* dropButton() const { return m_dropButton; }
+    void setDropButton(GXImageButton* button) { m_dropButton = button; }
+    GXImageButton* dropButton() const { return m_dropButton; }
     void setHeader(QWidget* header) { m_header = header; }
 
     // Once the outlets are set: the pane starts closed.
@@ -43,6 +43,6 @@ private:
 
     bool m_opened = false;
     QPointer<GXContentView> m_contentView;
-    QPointer<QAbstractButton> m_dropButton;
+    QPointer<GXImageButton> m_dropButton;
     QPointer<QWidget> m_header;
 };

@@ -11,7 +11,7 @@
 // The strip around the divider that takes the mouse.
 class GXMainSplitView::Divider : public QWidget {
 public:
-    explicit Divider(GXMainSplitView* splitView) : QWidget(splitView), m_splitView(splitView)
+    explicit Divider(GXMainSplitView* splitView) : m_splitView(splitView)
     {
         setCursor(Qt::SplitHCursor);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -36,8 +36,11 @@ private:
 };
 
 GXMainSplitView::GXMainSplitView(QWidget* parent)
-    : QWidget(parent), m_divider(new Divider(this))
+    : QWidget(parent)
 {
+    // Parented only once it is known, so it is never taken for a subview.
+    m_divider = new Divider(this);
+    m_divider->setParent(this);
 }
 
 QWidget* GXMainSplitView::subview(int index) const

@@ -1,0 +1,457 @@
+#include "app/GexlanMain.h"
+
+#include "ui/channels/GXChannelPage.h"
+#include "ui/common/GXImages.h"
+#include "ui/common/GXLocalized.h"
+#include "ui/common/GXMainThread.h"
+#include "ui/mainwindow/GXButtonAreaView.h"
+#include "ui/mainwindow/GXMainDisplayController.h"
+#include "ui/mainwindow/GXMainFrameController.h"
+#include "ui/mainwindow/GXMainWindow.h"
+#include "ui/mainwindow/GXScroller.h"
+#include "ui/slideview/GXContentView.h"
+
+#include "channels/GXChannel.h"
+#include "channels/GXChannelManager.h"
+#include "channels/GXPlaylist.h"
+#include "gallery/GXPhotoLibraryManager.h"
+#include "gxaddon/GXLog.h"
+#include "gxaddon/GXRunAlertPanel.h"
+#include "playback/GXPlaybackManager.h"
+#include "playback/GXTerminalManager.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+
+// What the display registry holds: it forwards to GexlanMain until GexlanMain
+// goes, so a slide on its way never reaches a destroyed window.
+class GexlanMain::Display : public GXTerminal {
+public:
+    explicit Display(GexlanMain* owner) : m_owner(owner) {}
+
+    void showContent(const GXTerminalContent::Ptr& content) override
+    {
+        std::lock_guard lock(m_lock);
+        if (m_owner)
+            m_owner->showContent(content);
+    }
+    void setPlayingState(bool playing) override
+    {
+        std::lock_guard lock(m_lock);
+        if (m_owner)
+            m_owner->setPlayingState(playing);
+    }
+    void setOSDWithOPType(OPType opType, const QString& message) override
+    {
+        std::lock_guard lock(m_lock);
+        if (m_owner)
+            m_owner->setOSDWithOPType(opType, message);
+    }
+    // Waits for an operation under way, then forwards nothing more.
+    void detach()
+    {
+        std::lock_guard lock(m_lock);
+        m_owner = nullptr;
+    }
+
+private:
+    std::mutex m_lock;
+    GexlanMain* m_owner;
+};
+
+namespace {
+
+pw::Value rootRecord(const char* tag, const char* titleKey)
+{
+    return pw::Dictionary{{QStringLiteral("tag"), QString::fromLatin1(tag)},
+                          {QStringLiteral("attrString"), GXLocalized::text(titleKey)}};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and set-up
+
+GexlanMain::GexlanMain(const GXHostServices& services, QObject* parent)
+    : QObject(parent), m_services(services)
+{
+    // The first display of the registry.
+    m_terminal = std::make_shared<Display>(this);
+    m_services.terminals->registerTerminal(m_terminal);
+    // The sidebar's three roots.
+    m_funcList = {rootRecord("OnlineChannel", "funcTagOnlineChannel"), rootRecord("PhotoLibrary", "funcTagPhotoLibrary"),
+                  rootRecord("DeviceList", "funcTagDeviceList")};
+    m_syncImageArray = {QStringLiteral("sync_4_w.png"), QStringLiteral("sync_3_w.png"), QStringLiteral("sync_2_w.png"),
+                        QStringLiteral("sync_1_w.png")};
+    loadMainInterface();
+    awakeFromNib();
+}
+
+GexlanMain::~GexlanMain()
+{
+    if (m_syncImageRotaterTimer)
+        m_syncImageRotaterTimer->stop();
+    m_observers.clear();
+    if (m_terminal) {
+        m_services.terminals->unregisterTerminal(m_terminal.get());
+        m_terminal->detach();
+    }
+    m_display.reset();
+    m_frame.reset();
+    delete m_channelView;
+    delete m_mainWindow;
+}
+
+void GexlanMain::loadMainInterface()
+{
+    m_mainWindow = new GXMainWindow();
+    m_mainWindow->setClock(m_services.clock);
+    m_channelView = new GXChannelPage();
+    Ui::GXMainWindow& ui = m_mainWindow->ui;
+    ui.previewBox->setContentView(ui.preview);
+    ui.previewBox->setDropButton(ui.dropButton);
+    ui.previewBox->setHeader(ui.previewHeader);
+    ui.previewBox->awakeFromNib();
+
+    m_frame = std::make_unique<GXMainFrameController>(
+        GXMainFrameController::Outlets{ui.mainSplitView, ui.previewBox, ui.funcOutlineView, ui.buttonArea});
+    m_display = std::make_unique<GXMainDisplayController>(
+        m_services,
+        GXMainDisplayController::Outlets{ui.preview, ui.statusField, ui.playPause, ui.playPauseIndicator, ui.playLabel},
+        this);
+    m_display->setOpenPreview([this] { return previewIsOpened(); }, [this] { openPreview(); });
+
+    // Texts and pictures of the interface file.
+    ui.applicationMenu->setTitle(GXLocalized::text("Pellwick"));
+    ui.actionQuit->setText(GXLocalized::text("QuitPellwick"));
+    ui.previewTitle->setText(GXLocalized::text("Preview"));
+    ui.subscribeButton->setImages(QStringLiteral("button_add"), QStringLiteral("button_add_click"));
+    ui.channelButton->setImages(QStringLiteral("button_channel"), QStringLiteral("button_channel_click"));
+    ui.playPause->setImages(QStringLiteral("button_play"), QStringLiteral("button_play_click"));
+    ui.subscribeButton->setEnabled(false);
+    ui.channelButton->setEnabled(false);
+
+    connect(this, &GexlanMain::quitConfirmed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(ui.actionQuit, &QAction::triggered, this, &GexlanMain::terminate);
+    connect(m_mainWindow, &GXMainWindow::closeRequested, this, &GexlanMain::terminate);
+    connect(ui.playPause, &QAbstractButton::clicked, this, &GexlanMain::togglePlay);
+    connect(ui.dropButton, &QAbstractButton::clicked, this, &GexlanMain::openPreview);
+    connect(m_mainWindow, &GXMainWindow::becameKey, this, &GexlanMain::becomeKeyWindow);
+    connect(m_mainWindow, &GXMainWindow::resignedKey, this, &GexlanMain::resignKeyWindow);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            emit applicationDidBecomeActive();
+        else
+            emit applicationDidResignActive();
+    });
+}
+
+void GexlanMain::awakeFromNib()
+{
+    Ui::GXMainWindow& ui = m_mainWindow->ui;
+    // Button captions.
+    ui.subscribeLabel->setAttributedStringValue(GXButtonAreaView::caption(GXLocalized::text("Add")));
+    ui.playLabel->setAttributedStringValue(GXButtonAreaView::caption(GXLocalized::text("Play")));
+    ui.channelLabel->setAttributedStringValue(GXButtonAreaView::caption(GXLocalized::text("Channel")));
+    // The gallery store reads its folder.
+    m_services.gallery->loadChannels();
+    // The channel page, and the split view's delegate.
+    ui.mainSplitView->replaceSubview(1, m_channelView);
+    delete ui.emptyPage;
+    ui.emptyPage = nullptr;
+    // The preview's click and its picture while no slide is there.
+    ui.preview->setClickTarget([this] { previewClicked(); });
+    ui.preview->setDefaultBackgroundImage(QStringLiteral("tavro_logo"));
+    // The sidebar and the channel list.
+    ui.funcOutlineView->setVerticalScrollBar(new GXScroller(ui.funcOutlineView));
+    m_channelView->ui.channelListView->header()->setSectionsMovable(false);
+    m_channelView->ui.channelListView->setIntercellSpacing(QSize(0, 1));
+
+    subscribeToNotifications();
+    // The user interface's thread comes first (a no-op where the system keeps
+    // ordinary programs at one priority).
+    QThread::currentThread()->setPriority(QThread::TimeCriticalPriority);
+
+    m_syncImageRotaterTimer = new QTimer(this);
+    m_syncImageRotaterTimer->setInterval(kSyncImageIntervalMs);
+    connect(m_syncImageRotaterTimer, &QTimer::timeout, this, &GexlanMain::syncImageRotater);
+    m_syncImageRotaterTimer->start();
+
+    // The window, centred, fades in; the preview opens a second later.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = m_mainWindow->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        m_mainWindow->move(frame.topLeft());
+    }
+    m_mainWindow->setAlphaValue(0.0);
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+    m_mainWindow->fadeIn();
+    // Opens, unless a show that started meanwhile has opened it already.
+    QTimer::singleShot(kPreviewOpenDelayMs, this, [this] {
+        if (!previewIsOpened())
+            openPreview();
+    });
+    ui.playPauseIndicator->setPixmap(GXImages::iconNamed(QStringLiteral("pause_wht")).pixmap(16, 16));
+}
+
+// The notices of the other subsystems, each with the thread its handler's
+// window work runs on.
+void GexlanMain::subscribeToNotifications()
+{
+    pw::NotificationCenter& center = *m_services.notificationCenter;
+    const auto observe = [&](const char* name, const void* object, std::function<void(const pw::Notification&)> work,
+                             GXMainThread::Mode mode) {
+        m_observedNames << QString::fromLatin1(name);
+        m_observers.emplace_back(center, center.addObserver(QString::fromLatin1(name), object,
+                                                            [this, work, mode](const pw::Notification& notice) {
+                                                                GXMainThread::perform(
+                                                                    this, [work, notice] { work(notice); }, mode);
+                                                            }));
+    };
+    const auto plain = [](void (GexlanMain::*handler)(), GexlanMain* self) {
+        return [self, handler](const pw::Notification&) { (self->*handler)(); };
+    };
+    const auto with = [](void (GexlanMain::*handler)(const pw::Notification&), GexlanMain* self) {
+        return [self, handler](const pw::Notification& notice) { (self->*handler)(notice); };
+    };
+    using Mode = GXMainThread::Mode;
+    const void* gallery = m_services.gallery;
+    const void* devices = m_services.devices; // any sender until the frame link is there
+    const void* playback = m_services.playback;
+
+    observe("ChannelModified", nullptr, plain(&GexlanMain::reloadChannelList, this), Mode::NoWait);
+    observe("PlaylistModified", nullptr, plain(&GexlanMain::reloadFuncList, this), Mode::Wait);
+    observe("PlaylistUpdated", nullptr, plain(&GexlanMain::reloadChannelList, this), Mode::NoWait);
+    observe("DownloadInfoModified", gallery, plain(&GexlanMain::reloadPLTables, this), Mode::NoWait);
+    observe("PhotoLibraryModified", gallery, plain(&GexlanMain::updatePhotoLibraryInfo, this), Mode::Wait);
+    observe("DeviceDidPaired", devices, with(&GexlanMain::deviceDidPaired, this), Mode::Wait);
+    observe("DeviceDidUnpaired", devices, with(&GexlanMain::deviceDidUnpaired, this), Mode::Wait);
+    observe("DeviceDidDisconnected", devices, with(&GexlanMain::deviceDidUnpaired, this), Mode::Wait);
+    observe("PlayingChannelChanged", playback, plain(&GexlanMain::playingChannelChanged, this), Mode::NoWait);
+    // (10, 11: the main window becoming and resigning key come from the window itself.)
+    for (const char* name : {"DeviceSync", "DeviceSyncStarted", "DeviceSyncPaused", "DeviceSyncFinished",
+                             "DeviceDeleteChannel", "DeviceConnecting", "DeviceConnectingFinished", "DeviceInfoChanged",
+                             "DeviceChannelInfoChanged"})
+        observe(name, nullptr, with(&GexlanMain::updateDeviceInfo, this), Mode::Wait);
+    observe("DeviceSyncError", nullptr, with(&GexlanMain::displaySyncError, this), Mode::NoWait);
+    observe("DeviceFirmwareNotSupported", nullptr, with(&GexlanMain::displayConnectError, this), Mode::NoWait);
+}
+
+// ---------------------------------------------------------------------------
+// Application delegate
+
+void GexlanMain::applicationDidFinishLaunching()
+{
+    m_appInitialized = true;
+    if (!fileToOpen().isEmpty())
+        handleFileToOpen();
+}
+
+bool GexlanMain::applicationOpenFile(const QString& path)
+{
+    setFileToOpen(path);
+    if (m_appInitialized)
+        handleFileToOpen();
+    return true;
+}
+
+void GexlanMain::handleFileToOpen()
+{
+    // Only the exact extension, in its own letter case, is a channel-list file.
+    if (QFileInfo(fileToOpen()).suffix() == QLatin1String(kChannelListExtension)) {
+        openImportPanel();
+        return;
+    }
+    setFileToOpen(QString());
+    GXRunAlertPanel(GXLocalized::applicationBundle(), std::nullopt, QStringLiteral("ThisFileIsForWindows"),
+                    QStringLiteral("Ok"), std::nullopt, std::nullopt);
+}
+
+void GexlanMain::openImportPanel()
+{
+    emit importPanelRequested();
+}
+
+QString GexlanMain::fileToOpen() const
+{
+    std::lock_guard lock(m_fileToOpenLock);
+    return m_fileToOpen;
+}
+
+void GexlanMain::setFileToOpen(const QString& path)
+{
+    std::lock_guard lock(m_fileToOpenLock);
+    m_fileToOpen = path;
+}
+
+bool GexlanMain::applicationShouldTerminate()
+{
+    if (m_services.gallery->isDownloadQueueEmpty())
+        return true;
+    const int answer = GXRunAlertPanel(GXLocalized::applicationBundle(), std::nullopt,
+                                       QStringLiteral("PellwickIsImporting"), QStringLiteral("Cancel"),
+                                       QStringLiteral("Ok"), std::nullopt);
+    return answer != 1; // the default button, "Cancel", keeps the application running
+}
+
+void GexlanMain::terminate()
+{
+    if (applicationShouldTerminate())
+        emit quitConfirmed();
+}
+
+void GexlanMain::applicationWillTerminate()
+{
+    // From here on no notice may wait for the main thread; those waiting now run.
+    GXMainThread::setQuitting(true);
+    QCoreApplication::sendPostedEvents();
+    if (m_services.playback)
+        m_services.playback->applicationWillTerminate();
+}
+
+bool GexlanMain::applicationShouldHandleReopen(bool)
+{
+    if (!m_mainWindow)
+        return true;
+    // The window keeps its contents, size limits and place while hidden.
+    if (!m_mainWindow->isVisible() || m_mainWindow->isMinimized())
+        m_mainWindow->showNormal();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+    return true;
+}
+
+void GexlanMain::becomeKeyWindow()
+{
+    if (QWidget* responder = m_mainWindow ? m_mainWindow->focusWidget() : nullptr)
+        responder->update();
+}
+
+void GexlanMain::resignKeyWindow()
+{
+    if (QWidget* responder = m_mainWindow ? m_mainWindow->focusWidget() : nullptr)
+        responder->update();
+}
+
+// ---------------------------------------------------------------------------
+// The display
+
+std::shared_ptr<GXTerminal> GexlanMain::display() const
+{
+    return m_terminal;
+}
+
+void GexlanMain::showContent(const GXTerminalContent::Ptr& content)
+{
+    m_display->showContent(content);
+}
+
+void GexlanMain::setPlayingState(bool playing)
+{
+    m_display->setPlayingState(playing);
+}
+
+void GexlanMain::setOSDWithOPType(GXTerminal::OPType opType, const QString& message)
+{
+    m_display->setOSDWithOPType(opType, message);
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+void GexlanMain::openPreview()
+{
+    m_frame->openPreview();
+}
+
+bool GexlanMain::previewIsOpened() const
+{
+    return m_frame->previewIsOpened();
+}
+
+void GexlanMain::previewClicked()
+{
+    // The slide viewer opens here; until the application has one, a click on
+    // the preview does nothing.
+}
+
+void GexlanMain::togglePlay()
+{
+    GXPlaybackManager& playback = *m_services.playback;
+    if (playback.state() != GXPlaybackManager::Stopped) {
+        playback.toggleSlideShow();
+        return;
+    }
+    GXChannelManager& channels = *m_services.channels;
+    GXPlaylist::Ptr playlist = channels.currentPlaylist();
+    if (!playlist)
+        playlist = channels.firstPlaylist();
+    playback.playContent(playlist, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Notice handlers
+
+void GexlanMain::reloadChannelList()
+{
+    m_channelView->ui.channelListView->viewport()->update();
+}
+
+void GexlanMain::reloadFuncList()
+{
+    m_mainWindow->ui.funcOutlineView->viewport()->update();
+}
+
+void GexlanMain::reloadPLTables()
+{
+    // The gallery tables follow what plays and what downloads; none is shown yet.
+}
+
+void GexlanMain::updatePhotoLibraryInfo()
+{
+    reloadFuncList();
+}
+
+void GexlanMain::deviceDidPaired(const pw::Notification&)
+{
+    reloadFuncList();
+}
+
+void GexlanMain::deviceDidUnpaired(const pw::Notification&)
+{
+    reloadFuncList();
+}
+
+void GexlanMain::playingChannelChanged()
+{
+    reloadChannelList();
+    reloadPLTables();
+}
+
+void GexlanMain::updateDeviceInfo(const pw::Notification&)
+{
+    reloadFuncList();
+}
+
+// Sync errors and firmware warnings belong to the frame pages; the window
+// shows no frame page, so there is nothing to show them on.
+void GexlanMain::displaySyncError(const pw::Notification&)
+{
+}
+
+void GexlanMain::displayConnectError(const pw::Notification&)
+{
+}
+
+void GexlanMain::syncImageRotater()
+{
+    m_syncImageIndex = (m_syncImageIndex + 1) % 4;
+    m_mainWindow->ui.funcOutlineView->viewport()->update();
+}

@@ -1,0 +1,135 @@
+#pragma once
+// GexlanMain: the one object that ties the user interface together: the
+// application's delegate (launch, files handed over by the system, quit,
+// reopen), the main window's display of the slide show, the owner of the main
+// window and its pages, and the receiver of the notices of the other
+// subsystems. It keeps no page logic of its own: each part of the window has
+// its controller, which GexlanMain owns and forwards to (the window frame and
+// preview pane, the display path; the sidebar, lists, gallery and frame pages
+// add theirs).
+//
+// Threading: made, set up and destroyed on the main thread, where every
+// operation runs. The display operations arrive on the display registry's
+// thread and the notices on their posters' threads; both hand their window
+// work to the main thread through GXMainThread, waiting or not as each notice
+// requires. `m_fileToOpenLock` guards `fileToOpen`.
+
+#include "playback/GXTerminal.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Value.h"
+#include "services/GXHostServices.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class GXChannelPage;
+class GXMainDisplayController;
+class GXMainFrameController;
+class GXMainWindow;
+class QTimer;
+
+class GexlanMain : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPreviewOpenDelayMs = 1000;
+    static constexpr int kSyncImageIntervalMs = 1000 / 6;
+    static constexpr const char* kChannelListExtension = "pwgm";
+
+    // Construction, then loading the main interface and setting it up: the
+    // window fades in and the preview pane opens a second later.
+    explicit GexlanMain(const GXHostServices& services, QObject* parent = nullptr);
+    ~GexlanMain() override;
+
+    // Application delegate (main thread).
+    void applicationDidFinishLaunching();
+    // A file the system hands over; kept until launching has finished. Always true.
+    bool applicationOpenFile(const QString& path);
+    // True: quit now; false: keep running (asked while gallery downloads are queued).
+    bool applicationShouldTerminate();
+    // The clean-up at quit: the playback engine's thread ends.
+    void applicationWillTerminate();
+    // Brings the main window back. Always true.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    // The Quit action and the window's close: asks, then quits.
+    void terminate();
+
+    // The display (display registry's thread).
+    void showContent(const GXTerminalContent::Ptr& content);
+    void setPlayingState(bool playing);
+    void setOSDWithOPType(GXTerminal::OPType opType, const QString& message);
+
+    // Actions (main thread).
+    void openPreview();
+    void previewClicked();
+    void togglePlay();
+    // Opens the channel-list import wizard on `fileToOpen`.
+    void openImportPanel();
+
+    // Notice handlers (their work on the main thread; see the subscriptions).
+    void reloadChannelList();
+    void reloadFuncList();
+    void reloadPLTables();
+    void updatePhotoLibraryInfo();
+    void deviceDidPaired(const pw::Notification& notice);
+    void deviceDidUnpaired(const pw::Notification& notice);
+    void playingChannelChanged();
+    void updateDeviceInfo(const pw::Notification& notice);
+    void displaySyncError(const pw::Notification& notice);
+    void displayConnectError(const pw::Notification& notice);
+    void becomeKeyWindow();
+    void resignKeyWindow();
+    void syncImageRotater();
+
+    // Fields and outlets.
+    GXMainWindow* mainWindow() const { return m_mainWindow; }
+    GXChannelPage* channelView() const { return m_channelView; }
+    GXMainFrameController& frameController() const { return *m_frame; }
+    GXMainDisplayController& displayController() const { return *m_display; }
+    bool previewIsOpened() const;
+    bool appInitialized() const { return m_appInitialized; }
+    QString fileToOpen() const;
+    void setFileToOpen(const QString& path);
+    const pw::Array& funcList() const { return m_funcList; }
+    const QStringList& syncImageArray() const { return m_syncImageArray; }
+    int syncImageIndex() const { return m_syncImageIndex; }
+    // The names of the notices observed, in the order of subscription.
+    QStringList observedNotifications() const { return m_observedNames; }
+    // The display object registered with the display registry.
+    std::shared_ptr<GXTerminal> display() const;
+
+signals:
+    // The user confirmed quitting: the application's event loop ends.
+    void quitConfirmed();
+    // The import wizard is asked for (fileToOpen names the file).
+    void importPanelRequested();
+    void applicationDidBecomeActive();
+    void applicationDidResignActive();
+
+private:
+    class Display;
+    void loadMainInterface();
+    void awakeFromNib();
+    void subscribeToNotifications();
+    void handleFileToOpen();
+
+    const GXHostServices& m_services;
+    GXMainWindow* m_mainWindow = nullptr;
+    GXChannelPage* m_channelView = nullptr;
+    std::unique_ptr<GXMainFrameController> m_frame;
+    std::unique_ptr<GXMainDisplayController> m_display;
+    std::shared_ptr<Display> m_terminal;
+    std::vector<pw::ObserverHandle> m_observers;
+    QStringList m_observedNames;
+    pw::Array m_funcList;
+    QStringList m_syncImageArray;
+    int m_syncImageIndex = 0;
+    QTimer* m_syncImageRotaterTimer = nullptr;
+    mutable std::mutex m_fileToOpenLock;
+    QString m_fileToOpen;
+    bool m_appInitialized = false;
+};

@@ -1,0 +1,41 @@
+// The Pellwick program: one instance per user session and data folder; the
+// host's managers, then the main window; files named on the command line are
+// handed to the running instance or opened once launching has finished.
+
+#include "app/GXProcessEntry.h"
+#include "app/GexlanMain.h"
+
+#include "services/GXHost.h"
+#include "platform/Paths.h"
+#include "platform/SingleInstance.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char** argv)
+{
+    GXProcessEntry::prepareProcess();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pellwick"));
+    QApplication::setDesktopFileName(QStringLiteral("pellwick"));
+    const QStringList files = GXProcessEntry::filesToOpen(QApplication::arguments());
+
+    pw::SingleInstance instance(pw::SingleInstance::serviceNameForDataFolder(pw::paths::dataFolder()));
+    if (!instance.claim() && instance.handOver(files))
+        return 0;
+
+    GXHost& host = GXHost::startProcess();
+    GexlanMain gexlanMain(host.services());
+    QObject::connect(&instance, &pw::SingleInstance::fileHandedOver, &gexlanMain, &GexlanMain::applicationOpenFile);
+    QObject::connect(&instance, &pw::SingleInstance::reopenRequested, &gexlanMain,
+                     [&] { gexlanMain.applicationShouldHandleReopen(false); });
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &gexlanMain, &GexlanMain::applicationWillTerminate);
+    GXProcessEntry::quitOnTerminationSignals();
+    for (const QString& file : files)
+        gexlanMain.applicationOpenFile(file);
+    QTimer::singleShot(0, &gexlanMain, [&] {
+        gexlanMain.applicationDidFinishLaunching();
+        GXProcessEntry::logLaunchTime();
+    });
+    return QApplication::exec();
+}

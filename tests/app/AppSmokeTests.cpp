@@ -1,0 +1,110 @@
+// The real Pellwick program on a display of its own: a folder channel in a
+// fresh data folder, Play pressed as a user presses it, the first slide in the
+// preview, a screenshot of the window saved as a test artefact, and a clean
+// quit with Ctrl+Q.
+
+#include "channels/GXChannelManager.h"
+#include "services/GXHost.h"
+#include "support/ChannelsTestSupport.h"
+#include "support/TestSupport.h"
+
+#include "PTPictroveUUIDs.h"
+#include "PTSettingsArchive.h"
+
+#include "platform/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+const QColor kSlideColour(20, 200, 60);
+
+// Pictures of one flat colour with a lighter disc, so a slide of them is easy
+// to tell on screen.
+void writePictures(const QString& folder)
+{
+    QDir().mkpath(folder);
+    for (int i = 0; i < 3; ++i) {
+        QImage picture(640, 480, QImage::Format_RGB32);
+        picture.fill(kSlideColour);
+        QPainter painter(&picture);
+        painter.setBrush(kSlideColour.lighter(130 + 20 * i));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPointF(320, 240), 80 + 30 * i, 80 + 30 * i);
+        painter.end();
+        ASSERT_TRUE(picture.save(QStringLiteral("%1/picture-%2.png").arg(folder).arg(i)));
+    }
+}
+
+// A data folder whose channel list holds one folder channel.
+void writeFolderChannel(const QString& dataFolder, const QString& pictures)
+{
+    GXHost::Options options;
+    options.dataFolder = dataFolder;
+    options.seedFolder = channelstest::seedFolder();
+    options.notificationCenter = &pw::NotificationCenter::defaultCenter();
+    options.keepAwake = [] {};
+    GXHost host(options);
+    GXChannelInfo::Ptr info = GXChannelInfo::channelInfo();
+    info->setTitle(QStringLiteral("Smoke pictures"));
+    info->setPictroveUUID(QString::fromLatin1(pt::kDiskPictroveUUID));
+    info->setUserInfo(PTSettingsArchive::archive({{QStringLiteral("path"), pictures}, {QStringLiteral("playingMethod"), 0}}));
+    ASSERT_TRUE(host.channels().addChannelByChannelInfo(info));
+}
+
+TEST(Program, PlaysAFolderChannelInThePreviewAndQuitsCleanly)
+{
+    for (const char* tool : {"xvfb-run", "dbus-run-session", "xdotool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed (scripts/deps installs it)";
+
+    pw::test::TempDir root;
+    const QString home = root.file("home"), data = root.file("data"), runtime = root.file("runtime");
+    for (const QString& folder : {home, data, root.file("config"), root.file("system"), runtime})
+        QDir().mkpath(folder);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writePictures(home + "/Pictures/Smoke");
+    writeFolderChannel(data + "/Pellwick", home + "/Pictures/Smoke");
+
+    const QString artefacts = QStringLiteral(PW_TEST_ARTEFACT_DIR);
+    QDir().mkpath(artefacts);
+    QFile::remove(artefacts + "/smoke-main-window.png");
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home);
+    environment.insert("XDG_DATA_HOME", data);
+    environment.insert("XDG_CONFIG_HOME", root.file("config"));
+    environment.insert("XDG_DATA_DIRS", root.file("system"));
+    environment.insert("XDG_RUNTIME_DIR", runtime);
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    environment.remove("DISPLAY");
+
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral("dbus-run-session"),
+              {"--", "xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "bash", QStringLiteral(PW_SMOKE_SCRIPT),
+               pw::test::buildOutputDir() + "/bin/Pellwick", QCoreApplication::applicationDirPath() + "/pw_screen_grab",
+               QStringLiteral(PW_UI_IMAGES_DIR) + "/button_play.png", kSlideColour.name(), artefacts});
+    ASSERT_TRUE(run.waitForStarted());
+    ASSERT_TRUE(run.waitForFinished(150000)) << "the smoke run did not end";
+    const QString report = QString::fromLocal8Bit(run.readAll());
+    const QString log = QString::fromLocal8Bit(pw::test::readFile(artefacts + "/smoke-program.log"));
+    SCOPED_TRACE(("report:\n" + report + "\nprogram log:\n" + log).toStdString());
+    EXPECT_TRUE(report.contains("WINDOW")) << "the main window appears";
+    EXPECT_TRUE(report.contains("SLIDE")) << "the first slide reaches the preview";
+    EXPECT_TRUE(report.contains("SCREENSHOT"));
+    EXPECT_TRUE(report.contains("EXIT 0")) << "Ctrl+Q quits cleanly";
+    EXPECT_FALSE(QImage(artefacts + "/smoke-main-window.png").isNull());
+}
+
+} // namespace
