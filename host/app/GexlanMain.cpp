@@ -14,6 +14,7 @@
 #include "channels/GXChannel.h"
 #include "channels/GXChannelManager.h"
 #include "channels/GXPlaylist.h"
+#include "frame-link/GXDeviceManager.h"
 #include "gallery/GXPhotoLibraryManager.h"
 #include "gxaddon/GXLog.h"
 #include "gxaddon/GXRunAlertPanel.h"
@@ -223,7 +224,7 @@ void GexlanMain::subscribeToNotifications()
     };
     using Mode = GXMainThread::Mode;
     const void* gallery = m_services.gallery;
-    const void* devices = m_services.devices; // any sender until the frame link is there
+    const void* devices = m_services.devices;
     const void* playback = m_services.playback;
 
     observe("ChannelModified", nullptr, plain(&GexlanMain::reloadChannelList, this), Mode::NoWait);
@@ -314,6 +315,8 @@ void GexlanMain::applicationWillTerminate()
     QCoreApplication::sendPostedEvents();
     if (m_services.playback)
         m_services.playback->applicationWillTerminate();
+    if (m_services.devices)
+        m_services.devices->applicationWillTerminate();
 }
 
 bool GexlanMain::applicationShouldHandleReopen(bool)
