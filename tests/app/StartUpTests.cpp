@@ -12,12 +12,14 @@
 
 #include "channels/GXChannelManager.h"
 #include "gallery/GXPLChannel.h"
+#include "gallery/GXPLGalleryTree.h"
 #include "gallery/GXPhotoLibraryManager.h"
 #include "playback/GXTerminalManager.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoopThread.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -39,8 +41,12 @@ TEST_F(StartUp, TheMainWindowIsADisplayTheGalleryIsReadAndTheNoticesAreObserved)
     GXPLChannel::Ptr stored = GXPLChannel::channel();
     stored->setUuid(QStringLiteral("6A1B2C3D-0000-4000-8000-0000000000AA"));
     stored->setTitle(QStringLiteral("Holidays"));
-    ASSERT_TRUE(pw::test::writeFile(host().gallery().photoLibraryPath() + "/channels.xml",
-                                    GXPhotoLibraryManager::indexData({stored})));
+    {
+        GXPLGalleryTree tree(host().configuration(), [](const char*) {});
+        ASSERT_TRUE(QDir().mkpath(tree.photoLibraryPath()));
+        tree.addChannel(stored);
+        ASSERT_TRUE(tree.saveChannels());
+    }
     ASSERT_TRUE(host().gallery().channels().empty());
 
     GexlanMain& app = makeMain();
