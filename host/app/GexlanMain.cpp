@@ -9,6 +9,7 @@
 #include "ui/mainwindow/GXMainFrameController.h"
 #include "ui/mainwindow/GXMainWindow.h"
 #include "ui/mainwindow/GXScroller.h"
+#include "ui/plugins/GXPictrovePlugInController.h"
 #include "ui/slideview/GXContentView.h"
 
 #include "channels/GXChannel.h"
@@ -102,6 +103,7 @@ GexlanMain::~GexlanMain()
         m_services.terminals->unregisterTerminal(m_terminal.get());
         m_terminal->detach();
     }
+    m_plugInController.reset();
     m_display.reset();
     m_frame.reset();
     delete m_channelView;
@@ -126,6 +128,7 @@ void GexlanMain::loadMainInterface()
         GXMainDisplayController::Outlets{ui.preview, ui.statusField, ui.playPause, ui.playPauseIndicator, ui.playLabel},
         this);
     m_display->setOpenPreview([this] { return previewIsOpened(); }, [this] { openPreview(); });
+    m_plugInController = std::make_unique<GXPictrovePlugInController>(m_services);
 
     // Texts and pictures of the interface file.
     ui.applicationMenu->setTitle(GXLocalized::text("Pellwick"));
@@ -134,13 +137,13 @@ void GexlanMain::loadMainInterface()
     ui.subscribeButton->setImages(QStringLiteral("button_add"), QStringLiteral("button_add_click"));
     ui.channelButton->setImages(QStringLiteral("button_channel"), QStringLiteral("button_channel_click"));
     ui.playPause->setImages(QStringLiteral("button_play"), QStringLiteral("button_play_click"));
-    ui.subscribeButton->setEnabled(false);
     ui.channelButton->setEnabled(false);
 
     connect(this, &GexlanMain::quitConfirmed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(ui.actionQuit, &QAction::triggered, this, &GexlanMain::terminate);
     connect(m_mainWindow, &GXMainWindow::closeRequested, this, &GexlanMain::terminate);
     connect(ui.playPause, &QAbstractButton::clicked, this, &GexlanMain::togglePlay);
+    connect(ui.subscribeButton, &QAbstractButton::clicked, this, &GexlanMain::openPictrovePlugInMenu);
     connect(ui.dropButton, &QAbstractButton::clicked, this, &GexlanMain::openPreview);
     connect(m_mainWindow, &GXMainWindow::becameKey, this, &GexlanMain::becomeKeyWindow);
     connect(m_mainWindow, &GXMainWindow::resignedKey, this, &GexlanMain::resignKeyWindow);
@@ -397,6 +400,12 @@ void GexlanMain::togglePlay()
     if (!playlist)
         playlist = channels.firstPlaylist();
     playback.playContent(playlist, nullptr, nullptr);
+}
+
+void GexlanMain::openPictrovePlugInMenu()
+{
+    const auto* playlist = std::any_cast<GXPlaylist::Ptr>(&m_effectiveFunctionViewItem);
+    m_plugInController->openPanel(playlist ? *playlist : nullptr);
 }
 
 // ---------------------------------------------------------------------------

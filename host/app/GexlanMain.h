@@ -20,6 +20,8 @@
 #include "services/GXHostServices.h"
 
 #include <QObject>
+
+#include <any>
 #include <QPointer>
 #include <QStringList>
 
@@ -28,6 +30,7 @@
 #include <vector>
 
 class GXChannelPage;
+class GXPictrovePlugInController;
 class GXMainDisplayController;
 class GXMainFrameController;
 class GXMainWindow;
@@ -68,6 +71,8 @@ public:
     void openPreview();
     void previewClicked();
     void togglePlay();
+    // The add-channel panel; a new channel joins the group selected in the sidebar.
+    void openPictrovePlugInMenu();
     // Opens the channel-list import wizard on `fileToOpen`.
     void openImportPanel();
 
@@ -91,6 +96,10 @@ public:
     GXChannelPage* channelView() const { return m_channelView; }
     GXMainFrameController& frameController() const { return *m_frame; }
     GXMainDisplayController& displayController() const { return *m_display; }
+    GXPictrovePlugInController& ptPlugInController() const { return *m_plugInController; }
+    // The item selected in the sidebar (a playlist, a gallery object, a frame or a root record).
+    const std::any& effectiveFunctionViewItem() const { return m_effectiveFunctionViewItem; }
+    void setEffectiveFunctionViewItem(std::any item) { m_effectiveFunctionViewItem = std::move(item); }
     bool previewIsOpened() const;
     bool appInitialized() const { return m_appInitialized; }
     QString fileToOpen() const;
@@ -123,6 +132,8 @@ private:
     GXChannelPage* m_channelView = nullptr;
     std::unique_ptr<GXMainFrameController> m_frame;
     std::unique_ptr<GXMainDisplayController> m_display;
+    std::unique_ptr<GXPictrovePlugInController> m_plugInController;
+    std::any m_effectiveFunctionViewItem;
     std::shared_ptr<Display> m_terminal;
     std::vector<pw::ObserverHandle> m_observers;
     QStringList m_observedNames;

@@ -1,0 +1,128 @@
+#include "ui/plugins/GXPictrovePlugInController.h"
+
+#include "ui/common/GXLocalized.h"
+
+#include "channels/GXChannelManager.h"
+#include "plugins/GXPictroveManager.h"
+
+#include "ui_GXPictrovePlugInPanel.h"
+
+#include <QAbstractTableModel>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+
+#include <set>
+
+namespace {
+
+// The plug-in host as the panel's table: one row per loaded plug-in, its name
+// in the column "name".
+class PlugInTable : public QAbstractTableModel {
+public:
+    PlugInTable(GXPictroveManager& plugins, QObject* parent) : QAbstractTableModel(parent), m_plugins(plugins) {}
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_plugins.numberOfRows(); }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 1; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        return m_plugins.objectValue(QStringLiteral("name"), index.row());
+    }
+
+private:
+    GXPictroveManager& m_plugins;
+};
+
+} // namespace
+
+GXPictrovePlugInController::GXPictrovePlugInController(const GXHostServices& services, QObject* parent)
+    : QObject(parent), m_services(services), m_window(new QWidget(nullptr, Qt::Window)),
+      m_ui(std::make_unique<Ui::GXPictrovePlugInPanel>())
+{
+    m_ui->setupUi(m_window);
+    m_window->setWindowTitle(GXLocalized::text("AddChannel"));
+    m_ui->prompt->setText(GXLocalized::text("ChooseASource"));
+    m_ui->cancelButton->setText(GXLocalized::text("Cancel"));
+    m_ui->continueButton->setText(GXLocalized::text("Continue"));
+    m_ui->plugInTable->setModel(new PlugInTable(*m_services.plugins, m_window));
+    m_ui->plugInTable->verticalHeader()->setDefaultSectionSize(24);
+    connect(m_ui->plugInTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &GXPictrovePlugInController::tableViewSelectionDidChange);
+    connect(m_ui->plugInTable, &QAbstractItemView::doubleClicked, this, &GXPictrovePlugInController::showPlugInSettings);
+    connect(m_ui->continueButton, &QPushButton::clicked, this, &GXPictrovePlugInController::showPlugInSettings);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &GXPictrovePlugInController::clostPanel);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = m_window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        m_window->move(frame.topLeft());
+    }
+}
+
+GXPictrovePlugInController::~GXPictrovePlugInController()
+{
+    delete m_window;
+}
+
+void GXPictrovePlugInController::openPanel(const GXPlaylist::Ptr& playlist)
+{
+    m_playlist = playlist;
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void GXPictrovePlugInController::clostPanel()
+{
+    m_window->close();
+}
+
+std::vector<std::shared_ptr<GXPictrove>> GXPictrovePlugInController::selectedPlugIns() const
+{
+    const std::vector<std::shared_ptr<GXPictrove>> plugIns = m_services.plugins->plugins();
+    std::set<int> rows;
+    for (const QModelIndex& index : m_ui->plugInTable->selectionModel()->selectedRows())
+        rows.insert(index.row());
+    std::vector<std::shared_ptr<GXPictrove>> chosen;
+    for (int row : rows)
+        if (row >= 0 && size_t(row) < plugIns.size())
+            chosen.push_back(plugIns[size_t(row)]);
+    return chosen;
+}
+
+void GXPictrovePlugInController::tableViewSelectionDidChange()
+{
+    const std::vector<std::shared_ptr<GXPictrove>> chosen = selectedPlugIns();
+    m_ui->plugInDescription->setText(chosen.size() == 1 ? chosen.front()->pictroveDescription() : QString());
+}
+
+void GXPictrovePlugInController::showPlugInSettings()
+{
+    const std::vector<std::shared_ptr<GXPictrove>> chosen = selectedPlugIns();
+    if (chosen.size() != 1)
+        return;
+    showChannelSetting(chosen.front(), nullptr);
+    clostPanel();
+}
+
+void GXPictrovePlugInController::showChannelSetting(const std::shared_ptr<GXPictrove>& plugIn,
+                                                    GXChannelInfo::Ptr channelInfo)
+{
+    if (plugIn)
+        plugIn->showSettings(std::move(channelInfo), this, &GXSettingsDelegate::settingDidEnd);
+}
+
+void GXPictrovePlugInController::settingDidEnd(GXChannelInfo::Ptr newInfo, GXPictrove* sender)
+{
+    if (!newInfo || !sender)
+        return;
+    // The channel belongs to the plug-in that made it.
+    newInfo->setPictroveUUID(sender->pictroveUUID());
+    const bool isNew = newInfo->uuid().isEmpty();
+    GXChannelManager& channels = *m_services.channels;
+    const GXChannel::Ptr channel = channels.addChannelByChannelInfo(newInfo);
+    if (!channel || !isNew || !m_playlist)
+        return; // an edit keeps its groups; a channel that went meanwhile is dropped
+    m_playlist->addChannel(channel);
+    channels.updatePlaylistsAndSaveToDisk(true);
+}

@@ -1,0 +1,173 @@
+// The add-channel panel: the loaded plug-ins with their descriptions, a
+// plug-in's settings window opened for a new channel, and what it hands back
+// becoming a channel of All Channels and of the group chosen in the sidebar.
+
+#include "AppFixture.h"
+
+#include "ui/mainwindow/GXMainWindow.h"
+#include "ui/plugins/GXPictrovePlugInController.h"
+
+#include "channels/GXChannelManager.h"
+#include "plugins/GXPictroveManager.h"
+
+#include "PTPictroveUUIDs.h"
+
+#include "ui_GXPictrovePlugInPanel.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// A source that only answers who it is.
+class NamedSource : public GXPictrove {
+public:
+    static constexpr const char* kUUID = "5A5A0000-0000-4000-8000-00000000C0DE";
+    void showSettings(GXChannelInfo::Ptr, GXSettingsDelegate*, GXSettingsDelegate::DidEndSelector) override {}
+    std::vector<GXAlbum::Ptr> retrieveAlbums(GXChannelInfo::Ptr, double) override { return {}; }
+    pw::Array retrieveContentParameterList(GXChannelInfo::Ptr, GXAlbum::Ptr, double) override { return {}; }
+    GXContent::Ptr retrieveContent(const pw::Value&, double) override { return nullptr; }
+    QString pictroveName() const override { return QStringLiteral("Named"); }
+    QString pictroveDescription() const override { return {}; }
+    QString pictroveUUID() const override { return QString::fromLatin1(kUUID); }
+};
+
+class PlugInPanel : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        options().pluginFolders = {buildPluginFolder()};
+    }
+    GXPictrovePlugInController& panel() { return main().ptPlugInController(); }
+    void select(const std::vector<int>& rows)
+    {
+        QItemSelectionModel* selection = panel().ui().plugInTable->selectionModel();
+        selection->clearSelection();
+        for (int row : rows)
+            selection->select(panel().ui().plugInTable->model()->index(row, 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    int rowOf(const char* uuid)
+    {
+        const auto plugins = host().plugins().plugins();
+        for (size_t i = 0; i < plugins.size(); ++i)
+            if (plugins[i]->pictroveUUID() == QLatin1String(uuid))
+                return int(i);
+        return -1;
+    }
+    GXChannelInfo::Ptr result(const QString& title, const QString& uuid = {})
+    {
+        GXChannelInfo::Ptr info = GXChannelInfo::channelInfo();
+        info->setTitle(title);
+        info->setUuid(uuid);
+        return info;
+    }
+    NamedSource source;
+};
+
+TEST_F(PlugInPanel, ItListsTheLoadedPlugInsAndDescribesTheSelectedOne)
+{
+    makeMain();
+    const auto plugins = host().plugins().plugins();
+    ASSERT_FALSE(plugins.empty());
+    QAbstractItemModel* table = panel().ui().plugInTable->model();
+    ASSERT_EQ(table->rowCount(), int(plugins.size()));
+    for (size_t i = 0; i < plugins.size(); ++i)
+        EXPECT_EQ(table->index(int(i), 0).data().toString(), plugins[i]->pictroveName());
+    select({0});
+    EXPECT_EQ(panel().ui().plugInDescription->text(), plugins[0]->pictroveDescription());
+    select({});
+    EXPECT_TRUE(panel().ui().plugInDescription->text().isEmpty());
+}
+
+TEST_F(PlugInPanel, ConfirmingNeedsExactlyOnePlugIn)
+{
+    makeMain();
+    panel().openPanel(nullptr);
+    ASSERT_GE(panel().ui().plugInTable->model()->rowCount(), 2);
+    for (const std::vector<int>& rows : {std::vector<int>{}, std::vector<int>{0, 1}}) {
+        select(rows);
+        QTest::mouseClick(panel().ui().continueButton, Qt::LeftButton);
+        EXPECT_TRUE(panel().window()->isVisible()) << rows.size() << " selected: the panel stays";
+    }
+}
+
+TEST_F(PlugInPanel, AFolderChannelMadeFromTheAddButtonJoinsAllChannels)
+{
+    GexlanMain& app = makeMain();
+    QTest::mouseClick(app.mainWindow()->ui.subscribeButton, Qt::LeftButton);
+    ASSERT_TRUE(panel().window()->isVisible());
+    select({rowOf(pt::kDiskPictroveUUID)});
+    QTest::mouseClick(panel().ui().continueButton, Qt::LeftButton);
+    EXPECT_FALSE(panel().window()->isVisible()) << "the plug-in's window takes over";
+
+    // The folder window of disk-source: a folder and a name, then Finish.
+    QWidget* settings = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->findChild<QLineEdit*>() && window != app.mainWindow())
+            settings = window;
+    ASSERT_TRUE(settings);
+    const auto fields = settings->findChildren<QLineEdit*>();
+    ASSERT_GE(fields.size(), 2);
+    const QString folder = writePictures(QStringLiteral("garden"), 2, Qt::darkGreen);
+    for (QLineEdit* field : fields)
+        field->setText(field == fields.front() ? folder : QStringLiteral("Garden"));
+    QPushButton* finish = nullptr;
+    for (QPushButton* button : settings->findChildren<QPushButton*>())
+        if (button->isDefault() || button->text().contains(QStringLiteral("Finish")))
+            finish = button;
+    ASSERT_TRUE(finish);
+    QTest::mouseClick(finish, Qt::LeftButton);
+
+    const auto channels = host().channels().firstPlaylist()->channels();
+    ASSERT_EQ(channels.size(), 1u);
+    EXPECT_EQ(channels[0]->pictroveUUID(), QString::fromLatin1(pt::kDiskPictroveUUID)) << "bound to its plug-in";
+    EXPECT_FALSE(channels[0]->uuid().isEmpty());
+}
+
+TEST_F(PlugInPanel, ANewChannelJoinsTheGroupOfThePanelAndAnEditJoinsNone)
+{
+    GexlanMain& app = makeMain();
+    GXPlaylist::Ptr group = host().channels().addPlaylist(GXPlaylist::playlist(host().services()));
+    app.setEffectiveFunctionViewItem(group);
+    app.openPictrovePlugInMenu();
+    EXPECT_EQ(panel().playlist(), group);
+
+    panel().settingDidEnd(result(QStringLiteral("Balcony")), &source);
+    const auto all = host().channels().firstPlaylist()->channels();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0]->pictroveUUID(), QString::fromLatin1(NamedSource::kUUID));
+    EXPECT_TRUE(group->containsChannel(all[0]));
+    // Both on disk at once.
+    GXChannelManager reread(host().services(), home.dataFolder());
+    ASSERT_EQ(reread.firstPlaylist()->channels().size(), 1u);
+    ASSERT_EQ(reread.normalPlaylists().size(), 1u);
+    EXPECT_EQ(reread.normalPlaylists()[0]->channels().size(), 1u);
+
+    // An edit of a channel outside the group changes it but adds it nowhere.
+    GXPlaylist::Ptr other = host().channels().addPlaylist(GXPlaylist::playlist(host().services()));
+    panel().setPlaylist(other);
+    panel().settingDidEnd(result(QStringLiteral("Balcony at night"), all[0]->uuid()), &source);
+    EXPECT_EQ(all[0]->title(), QStringLiteral("Balcony at night"));
+    EXPECT_FALSE(other->containsChannel(all[0]));
+    // A result for a channel that is gone is dropped.
+    panel().settingDidEnd(result(QStringLiteral("Gone"), QStringLiteral("0DDBA11-0000-4000-8000-000000000000")), &source);
+    EXPECT_EQ(host().channels().firstPlaylist()->channels().size(), 1u);
+}
+
+TEST_F(PlugInPanel, WithTheOnlineRootSelectedANewChannelJoinsAllChannelsOnly)
+{
+    GexlanMain& app = makeMain();
+    host().channels().addPlaylist(GXPlaylist::playlist(host().services()));
+    app.setEffectiveFunctionViewItem(pw::Value(pw::Dictionary{{QStringLiteral("tag"), QStringLiteral("OnlineChannel")}}));
+    app.openPictrovePlugInMenu();
+    EXPECT_EQ(panel().playlist(), nullptr);
+    panel().settingDidEnd(result(QStringLiteral("Porch")), &source);
+    EXPECT_EQ(host().channels().firstPlaylist()->channels().size(), 1u);
+    EXPECT_TRUE(host().channels().normalPlaylists()[0]->channels().empty());
+}
+
+} // namespace
