@@ -245,7 +245,8 @@ void GXPLAlbum::loadPhotos()
     std::optional<Photos> loaded = GXPLIndexFile::read(file, &GXPLPhoto::photoWithXMLElement);
     if (!loaded)
         return;
-    bool droppedDuplicates = false;
+    int dropped = 0;
+    QString firstDropped;
     {
         std::lock_guard lock(m_photosLock);
         m_photos.clear();
@@ -255,8 +256,8 @@ void GXPLAlbum::loadPhotos()
         for (PhotoPtr& photo : *loaded) {
             const QString fileKey = photo->uuid().toLower();
             if (files.contains(fileKey)) {
-                GXLOG("skipping a second gallery photo for file %@.jpg in %@", photo->uuid(), file);
-                droppedDuplicates = true;
+                if (dropped++ == 0)
+                    firstDropped = photo->uuid();
                 continue;
             }
             files.insert(fileKey);
@@ -264,6 +265,10 @@ void GXPLAlbum::loadPhotos()
             m_photos.push_back(std::move(photo));
         }
     }
-    if (droppedDuplicates)
+    if (dropped) {
+        // One line for a file, however many entries it repeats.
+        GXLOG("skipped %@ gallery photos of %@ naming a file already listed (the first: %@.jpg)", dropped, file,
+              firstDropped);
         savePhotos();
+    }
 }

@@ -203,7 +203,9 @@ void GXPLChannel::loadAlbums()
     std::optional<Albums> loaded = GXPLIndexFile::read(file, &GXPLAlbum::albumWithXMLElement);
     if (!loaded)
         return;
-    bool droppedDuplicates = false;
+    int sameFolder = 0;
+    int sameAlbumID = 0;
+    QString firstDropped;
     {
         std::lock_guard lock(m_albumsLock);
         m_albums.clear();
@@ -215,14 +217,11 @@ void GXPLChannel::loadAlbums()
         folders.reserve(qsizetype(loaded->size()));
         for (AlbumPtr& album : *loaded) {
             const QString folderKey = album->uuid().toLower();
-            if (folders.contains(folderKey)) {
-                GXLOG("skipping a second gallery album in folder %@ in %@", album->uuid(), file);
-                droppedDuplicates = true;
-                continue;
-            }
-            if (albumIDs.contains(album->albumID())) {
-                GXLOG("skipping a second gallery album with albumID \"%@\" in %@", album->albumID(), file);
-                droppedDuplicates = true;
+            const bool repeatsFolder = folders.contains(folderKey);
+            if (repeatsFolder || albumIDs.contains(album->albumID())) {
+                if (sameFolder + sameAlbumID == 0)
+                    firstDropped = album->uuid();
+                ++(repeatsFolder ? sameFolder : sameAlbumID);
                 continue;
             }
             folders.insert(folderKey);
@@ -231,8 +230,13 @@ void GXPLChannel::loadAlbums()
             album->setChannel(shared_from_this());
         }
     }
-    if (droppedDuplicates)
+    if (sameFolder + sameAlbumID) {
+        // One line for a file, however many entries it repeats.
+        GXLOG("skipped %@ gallery albums of %@ naming a folder already listed and %@ repeating an albumID "
+              "(the first: %@)",
+              sameFolder, file, sameAlbumID, firstDropped);
         saveAlbums();
+    }
     for (const AlbumPtr& album : albums())
         album->loadPhotos();
 }

@@ -122,10 +122,13 @@ void GXPLGalleryTree::loadChannels()
         folders.reserve(qsizetype(m_channels.size() + read->size()));
         for (const GXPLChannel::Ptr& channel : m_channels)
             folders.insert(channel->uuid().toLower());
+        int dropped = 0;
+        QString firstDropped;
         for (GXPLChannel::Ptr& channel : *read) {
             const QString key = channel->uuid().toLower();
             if (folders.contains(key)) {
-                GXLOG("skipping a second gallery channel %@ in %@", channel->uuid(), file);
+                if (dropped++ == 0)
+                    firstDropped = channel->uuid();
                 continue;
             }
             folders.insert(key);
@@ -133,6 +136,10 @@ void GXPLGalleryTree::loadChannels()
             m_channels.push_back(channel);
             loaded.push_back(channel);
         }
+        // One line for a file, however many entries it repeats.
+        if (dropped)
+            GXLOG("skipped %@ gallery channels of %@ naming a folder already listed (the first: %@)", dropped, file,
+                  firstDropped);
     }
     for (const GXPLChannel::Ptr& channel : loaded)
         channel->loadAlbums();

@@ -465,21 +465,26 @@ TEST(GalleryIndex, EntriesSharingAFolderOrFileLoadOnceAndReadingMakesNoFolder)
         {"two channels, one folder",
          "<channels><channel id=\"" + channel + "\" title=\"1\"/><channel id=\"" + channel.toLower() +
              "\" title=\"2\"/></channels>",
-         {}, {}, 1, 0, 0, "second gallery channel"},
+         {}, {}, 1, 0, 0, "skipped 1 gallery channels"},
         {"two albums, one folder",
          "<channels><channel id=\"" + channel + "\"/></channels>",
          "<albums><album id=\"" + albumA + "\" albumID=\"a\"/><album id=\"" + albumA.toLower() +
              "\" albumID=\"b\"/></albums>",
-         "<photos><photo id=\"" + photo + "\" pid=\"1\"/></photos>", 1, 1, 1, "second gallery album in folder"},
+         "<photos><photo id=\"" + photo + "\" pid=\"1\"/></photos>", 1, 1, 1, "skipped 1 gallery albums"},
         {"two albums, one albumID",
          "<channels><channel id=\"" + channel + "\"/></channels>",
          "<albums><album id=\"" + albumA + "\" albumID=\"a\"/><album id=\"" + albumB + "\" albumID=\"a\"/></albums>",
-         {}, 1, 1, 0, "second gallery album with albumID"},
+         {}, 1, 1, 0, "and 1 repeating an albumID"},
         {"two photos, one file",
          "<channels><channel id=\"" + channel + "\"/></channels>",
          "<albums><album id=\"" + albumA + "\" albumID=\"a\"/></albums>",
          "<photos><photo id=\"" + photo + "\" pid=\"1\"/><photo id=\"" + photo.toLower() + "\" pid=\"2\"/></photos>",
-         1, 1, 1, "second gallery photo"},
+         1, 1, 1, "skipped 1 gallery photos"},
+        {"one photo file named many times (logged once)",
+         "<channels><channel id=\"" + channel + "\"/></channels>",
+         "<albums><album id=\"" + albumA + "\" albumID=\"a\"/></albums>",
+         "<photos>" + QByteArray("<photo id=\"" + photo + "\"/>").repeated(50) + "</photos>", 1, 1, 1,
+         "skipped 49 gallery photos"},
         {"channels and albums whose folders are not there",
          "<channels><channel id=\"" + channel + "\"/><channel id=\"" + otherChannel + "\"/></channels>",
          "<albums><album id=\"" + albumA + "\" albumID=\"a\"/><album id=\"" + albumB + "\" albumID=\"b\"/></albums>",
@@ -509,6 +514,7 @@ TEST(GalleryIndex, EntriesSharingAFolderOrFileLoadOnceAndReadingMakesNoFolder)
         EXPECT_EQ(channels[0]->photoCount(), c.photoCount);
         if (c.logged) {
             EXPECT_TRUE(log.all().join('\n').contains(c.logged)) << log.all().join('\n').toStdString();
+            EXPECT_EQ(log.all().filter("skipped").size(), 1) << "one line per file";
         }
         EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before) << "no folder was made";
         if (c.albumCount == 2) {
