@@ -216,7 +216,6 @@ private:
     GXTerminalContent::Ptr findRecent(const QString& contentID) const;
     void replacePlayInfo(const GXPlayInfo& info);
 
-
     GXChannelManager& channelManager() const;
     GXTerminalManager& terminals() const;
     pw::NotificationCenter& notificationCenter() const;
