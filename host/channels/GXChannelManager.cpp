@@ -505,6 +505,8 @@ std::optional<GXChannelManager::Playlists> GXChannelManager::unarchivePlaylists(
     Playlists playlists;
     std::unordered_set<const GXPlaylist*> seenGroups;
     size_t repeatedGroups = 0;
+    size_t unknown = 0;
+    size_t repeated = 0;
     for (const GXPlaylist::Ptr& playlist : *decoded) {
         if (!seenGroups.insert(playlist.get()).second) {
             ++repeatedGroups;
@@ -513,8 +515,6 @@ std::optional<GXChannelManager::Playlists> GXChannelManager::unarchivePlaylists(
         playlist->setServices(m_services);
         Channels members;
         std::unordered_set<const GXChannel*> seen;
-        size_t unknown = 0;
-        size_t repeated = 0;
         for (const QString& uuid : playlist->decodedChannelUUIDs()) {
             const auto found = byUUID.constFind(uuid);
             if (found == byUUID.constEnd())
@@ -524,16 +524,18 @@ std::optional<GXChannelManager::Playlists> GXChannelManager::unarchivePlaylists(
             else
                 members.push_back(*found);
         }
-        if (unknown || repeated)
-            GXLOG("group %@: %d unknown and %d repeated channels dropped", playlist->title(), int(unknown), int(repeated));
         const size_t count = members.size();
         playlist->setChannels(std::move(members));
         for (size_t i = 0; i < count; ++i) // one notice per channel added, as addChannel posts
             postPlaylistUpdated(playlist);
         playlists.push_back(playlist);
     }
+    // One line for the whole file, however many entries a hostile one holds.
     if (repeatedGroups)
         GXLOG("playlist file names %d groups more than once; the repeats are dropped", int(repeatedGroups));
+    if (unknown || repeated)
+        GXLOG("playlist file: %d channel entries of unknown channels and %d repeated ones dropped", int(unknown),
+              int(repeated));
     return playlists;
 }
 
