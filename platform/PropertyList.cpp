@@ -31,6 +31,8 @@ namespace {
 constexpr int kMaxNesting = 250;
 // Milliseconds from 1970-01-01 to 2001-01-01, the epoch of property-list dates.
 constexpr qint64 kDateEpochMSecs = 978307200000LL;
+// The binary writer keeps 32 bits of a UID (an object index of a keyed archive).
+constexpr int64_t kMaxUid = std::numeric_limits<uint32_t>::max();
 
 // What a binary list may expand to once every shared reference is copied out
 // (as a writer or a walk over the value does): a multiple of the file's size,
@@ -80,7 +82,7 @@ Value uidOrDictionary(Dictionary dictionary)
     if (dictionary.size() == 1) {
         auto found = dictionary.find(QStringLiteral("CF$UID"));
         if (found != dictionary.end()) {
-            if (auto index = found->second.toInteger(); index && *index >= 0)
+            if (auto index = found->second.toInteger(); index && *index >= 0 && *index <= kMaxUid)
                 return Value(Uid{uint64_t(*index)});
         }
     }
@@ -174,6 +176,8 @@ bool BinaryReader::readTrailer()
     if (m_count > (tableEnd - m_table) / uint64_t(m_offsetSize))
         return false;
     m_slots.assign(m_count, std::numeric_limits<uint32_t>::max());
+    // Pages of what is reserved and never met are never touched.
+    m_nodes.reserve(size_t(std::min<uint64_t>(m_count, std::numeric_limits<uint32_t>::max() - 1)));
     return true;
 }
 
@@ -299,7 +303,10 @@ bool BinaryReader::readLeaf(Node& node, uchar marker, uint64_t pos)
         const int size = low + 1;
         if (size > 8 || pos + uint64_t(size) > m_table)
             return false;
-        node.value = Value(Uid{readBigEndian(m_data + pos, size)});
+        const uint64_t index = readBigEndian(m_data + pos, size);
+        if (index > uint64_t(kMaxUid))
+            return false; // a writer would cut it
+        node.value = Value(Uid{index});
         node.expanded = kObjectCost;
         return true;
     }
@@ -853,6 +860,8 @@ plist_t toPlist(const Value& value, int depth)
         return plist_new_date(date->first, date->second);
     }
     case Value::Type::Uid:
+        if (value.uid()->index > uint64_t(kMaxUid))
+            return nullptr; // never cut
         return plist_new_uid(value.uid()->index);
     case Value::Type::Array: {
         PlistPtr array(plist_new_array());

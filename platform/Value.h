@@ -113,7 +113,8 @@ private:
 // anyway) and return an empty byte array for what a property list cannot hold
 // (never a cut or changed value): a Null root or array element, a string or key
 // that propertyListCanHoldString() refuses, a date that propertyListCanHoldDate()
-// refuses, nesting deeper than 250.
+// refuses, a UID past 32 bits, nesting deeper than 250. The readers refuse a UID
+// past 32 bits too (an XML "CF$UID" dictionary holding one stays a dictionary).
 std::optional<Value> parsePropertyList(const QByteArray& bytes);
 QByteArray toXMLPropertyList(const Value& root);
 QByteArray toBinaryPropertyList(const Value& root);

@@ -147,7 +147,8 @@ TEST(PropertyList, NullInsideADictionaryIsLeftOut)
 TEST(PropertyList, UnwritableValuesGiveNoBytes)
 {
     // A list has no null: writing one would silently change the value.
-    const Value cases[] = {Value(), Value(Array{Value(1), Value()}), Value(QDateTime())};
+    // A UID past 32 bits would be cut to its low bits.
+    const Value cases[] = {Value(), Value(Array{Value(1), Value()}), Value(QDateTime()), Value(Uid{uint64_t(1) << 32})};
     for (const Format& format : kFormats) {
         for (const Value& v : cases) {
             SCOPED_TRACE(std::string(format.name) + " " + v.debugString().toStdString());
@@ -291,6 +292,7 @@ TEST(PropertyList, BinaryReferenceTricksAreRefused)
         {"dictionary key with a NUL", binaryList({QByteArray("\xd1\x01\x02", 3), QByteArray("\x53k\x00y", 4),
                                                    QByteArray("\x10\x01", 2)})},
         {"dictionary key that is no string", binaryList({QByteArray("\xd1\x01\x01", 3), QByteArray("\x10\x01", 2)})},
+        {"UID past 32 bits", binaryList({QByteArray("\x84\x01\x00\x00\x00\x00", 6)})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,6 +446,8 @@ TEST(PropertyList, XMLListsOfEveryShapeAreReadOrRefused)
         {"comments and blanks", xmlList("<!-- c --><array>\n\t<integer> 7 </integer><!-- d --></array>"), Value(Array{7})},
         {"blanks in a string stay", xmlList("<string> a  b </string>"), Value(" a  b ")},
         {"a key outside a dictionary is a string", xmlList("<key>k</key>"), Value("k")},
+        {"a CF$UID past 32 bits stays a dictionary", xmlList("<dict><key>CF$UID</key><integer>4294967296</integer></dict>"),
+         Value(Dictionary{{"CF$UID", int64_t(4294967296)}})},
         {"hex, signs and past 63 bits", xmlList("<array><integer>0x1F</integer><integer>+5</integer>"
                                                 "<integer>-9223372036854775808</integer>"
                                                 "<integer>18446744073709551615</integer></array>"),
