@@ -36,6 +36,7 @@ struct Weight {
     int repeats = 0;       // repeats applied on top of one another
     int64_t count = 1;     // product of the counts of nested {m,n} repeats
     bool backReference = false;
+    bool group = false; // a whole group, not yet repeated
 
     void merge(const Weight& other)
     {
@@ -78,6 +79,9 @@ QString pastTheLimits(const QByteArray& p)
         std::optional<Weight> last; // the piece a repeat would apply to
     };
     std::vector<Group> groups(1);
+    // The matcher tries every way through repeated groups for a back-reference.
+    bool backReference = false;
+    bool repeatedGroup = false;
     for (qsizetype i = 0; i < p.size(); ++i) {
         Group& group = groups.back();
         const char c = p[i];
@@ -90,7 +94,8 @@ QString pastTheLimits(const QByteArray& p)
             continue;
         }
         if (c == ')' && groups.size() > 1) {
-            const Weight whole = group.inside;
+            Weight whole = group.inside;
+            whole.group = true;
             groups.pop_back();
             groups.back().inside.merge(whole);
             groups.back().last = whole;
@@ -114,6 +119,8 @@ QString pastTheLimits(const QByteArray& p)
             repeated = *group.last;
             if (repeated.backReference)
                 return QStringLiteral("a back-reference is repeated");
+            repeatedGroup = repeatedGroup || repeated.group;
+            repeated.group = false;
             repeated.repeats += 1;
             repeated.count *= count;
             if (repeated.repeats > GXRegexp::kMaxRepeatNesting)
@@ -146,10 +153,13 @@ QString pastTheLimits(const QByteArray& p)
         } else if (c == '\\' && i + 1 < p.size()) {
             ++i;
             atom.backReference = p[i] >= '1' && p[i] <= '9';
+            backReference = backReference || atom.backReference;
         }
         group.inside.merge(atom);
         group.last = atom;
     }
+    if (backReference && repeatedGroup)
+        return QStringLiteral("a back-reference with a repeated group");
     return {};
 }
 

@@ -3,8 +3,9 @@
 // expression and its groups. The pattern is compiled anew for every match, so a
 // matcher holds nothing but its pattern. Patterns are the program's own, never
 // outside text: the system's matcher runs out of memory or time on some (stacked
-// repeats, large repeat counts, back-references in repeats), so a pattern past
-// the limits below is refused with a log line before it reaches the matcher.
+// repeats, large repeat counts, back-references in repeats or beside repeated
+// groups), so a pattern past the limits below, or with a back-reference and a
+// repeated group, is refused with a log line before it reaches the matcher.
 //
 // Threading: immutable; match() may run on any number of threads at once.
 

@@ -150,6 +150,7 @@ TEST(GXRegexp, PatternsPastTheLimitsAreRefusedWithALogLine)
         {"groups nested too deep", QString(12, QLatin1Char('(')) + QStringLiteral("a") + QString(12, QLatin1Char(')'))},
         {"a back-reference in a repeat", QStringLiteral("((a)\\2*)*\\1")},
         {"a repeated group holding a back-reference", QStringLiteral("(a)(b\\1)+")},
+        {"a back-reference beside repeated groups", QStringLiteral("(a|(a)(|a)+|b)?(a|(a)(|a)+|b)?\\1")},
         {"a huge repeat count", QStringLiteral("x{1,32767}")},
         {"repeat counts that multiply", QStringLiteral("(a{1,100}){1,100}")},
     };
