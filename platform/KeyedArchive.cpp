@@ -470,23 +470,23 @@ struct KeyedUnarchiver::Impl {
         return url;
     }
 
-    // The element references of an NSArray record.
-    std::optional<std::vector<Value>> arrayElements(const Value& reference)
+    // The element references of an NSArray record (inside the parsed archive).
+    const Array* arrayElements(const Value& reference)
     {
         const Value* object = resolve(reference);
         if (!object)
-            return std::nullopt;
+            return nullptr;
         const QString cls = className(*object);
         if (cls != kNSArray && cls != kNSMutableArray)
-            return std::nullopt;
+            return nullptr;
         const Array* list = object->arrayForKey(QStringLiteral("NS.objects"));
         if (!list)
-            return std::nullopt;
+            return nullptr;
         for (const Value& element : *list) {
             if (!element.uid())
-                return std::nullopt;
+                return nullptr;
         }
-        return *list;
+        return list;
     }
 
     // A scalar stored inline in a record or as an object of its own.
@@ -692,9 +692,9 @@ std::shared_ptr<void> KeyedUnarchiver::decodeObjectImpl(const Value& reference, 
     return object;
 }
 
-std::optional<std::vector<Value>> KeyedUnarchiver::arrayReferences(const Value& reference)
+const Array* KeyedUnarchiver::arrayReferences(const Value& reference)
 {
-    auto elements = d->arrayElements(reference);
+    const Array* elements = d->arrayElements(reference);
     if (!elements && reference.uid() && reference.uid()->index != 0)
         d->fail(QStringLiteral("object %1 is not an array").arg(reference.uid()->index));
     return elements;
@@ -760,7 +760,7 @@ std::optional<double> KeyedUnarchiver::decodeDouble(const QString& key)
 
 std::optional<QStringList> KeyedUnarchiver::decodeStrings(const QString& key)
 {
-    auto elements = d->arrayElements(d->field(key));
+    const Array* elements = d->arrayElements(d->field(key));
     if (!elements)
         return std::nullopt;
     QStringList out;

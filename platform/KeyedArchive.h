@@ -190,8 +190,8 @@ private:
     Value rootReference() const;
     Value referenceForKey(const QString& key) const;
     std::shared_ptr<void> decodeObjectImpl(const Value& reference, const QString& className, const Decode& decode);
-    // The element references of an NSArray object, or nothing.
-    std::optional<std::vector<Value>> arrayReferences(const Value& reference);
+    // The element references of an NSArray object (alive as long as the coder), or nullptr.
+    const Array* arrayReferences(const Value& reference);
 
     template <KeyedDecodable T>
     std::shared_ptr<T> decodeObjectAt(const Value& reference)
@@ -205,7 +205,7 @@ private:
     template <KeyedDecodable T>
     std::optional<std::vector<std::shared_ptr<T>>> decodeArrayAt(const Value& reference)
     {
-        auto references = arrayReferences(reference);
+        const Array* references = arrayReferences(reference);
         if (!references)
             return std::nullopt;
         std::vector<std::shared_ptr<T>> objects;
