@@ -1,8 +1,8 @@
 // The frame's link: discovery and handshake, the two TCP links, the reader
 // thread and its dispatch, the keep-alive, the command exchange and the
-// command pool. The frame's properties, and later its playing, browsing,
-// settings and synchronisation, live in GXDeviceTiberne*.cpp files of their
-// own: one class, one source file per area of the protocol.
+// command pool. The frame's properties, playing, remote control and settings
+// live in GXDeviceTiberne*.cpp files of their own: one class, one source file
+// per area of the protocol.
 
 #include "frame-link/GXDeviceTiberne.h"
 
@@ -49,10 +49,25 @@ GXDeviceTiberne::Ptr GXDeviceTiberne::create(GXFrameLinkContext::Ptr context)
 GXDeviceTiberne::GXDeviceTiberne(GXFrameLinkContext::Ptr context) : m_context(std::move(context))
 {
     storeName(QStringLiteral("Tiberne"));
+    if (pw::NotificationCenter* center = m_context->services.notificationCenter) {
+        m_playInfoObserver = pw::ObserverHandle(
+            *center, center->addObserver(QString::fromLatin1(GXPlaybackManager::kNotificationPlayingChannelChanged),
+                                         nullptr, [this](const pw::Notification&) { handlePlayInfoChanged(); }));
+        m_settingsObserver = pw::ObserverHandle(
+            *center, center->addObserver(QString::fromLatin1(GXConfigurationManager::kConfigurationModified), nullptr,
+                                         [this](const pw::Notification& notice) { settingsModificationHandler(notice); }));
+    }
 }
 
 GXDeviceTiberne::~GXDeviceTiberne()
 {
+    m_playInfoObserver.reset();
+    m_settingsObserver.reset();
+    {
+        std::lock_guard lock(m_playerMutex);
+        if (m_player)
+            m_player->stop();
+    }
     std::thread reader;
     {
         std::lock_guard lock(m_readerMutex);
@@ -415,7 +430,7 @@ bool GXDeviceTiberne::checkAlive()
             return false;
         bool readable = false;
         for (int wait = 0; wait < m_context->options.keepAliveWaits && !readable; ++wait) {
-            const int rc = gxframe::waitReadable(fd, m_context->clock(), m_context->options.keepAliveWait);
+            const int rc = gxframe::pollReadable(fd, m_context->clock(), m_context->options.keepAliveWait);
             if (rc < 0) {
                 GXLOG("select error:%d\n", pw::net::lastError());
                 return false;
@@ -452,7 +467,7 @@ void GXDeviceTiberne::socketHandler(int sock)
     int idle = 0;
     while (!m_terminateSocketHandler.load() && sock != -1) {
         try {
-            const int ready = gxframe::waitReadable(sock, m_context->clock(), options.readerWait);
+            const int ready = gxframe::pollReadable(sock, m_context->clock(), options.readerWait);
             if (ready < 0) {
                 GXLOG("select error:%d\n", pw::net::lastError());
                 GXLOG("Fatal: %s\n", "Socket select error");
@@ -534,6 +549,24 @@ std::optional<QByteArray> GXDeviceTiberne::readPacketData(int sock, const GXItem
 GXDeviceTiberne::Dispatch GXDeviceTiberne::dispatch(int sock, const GXItemHead& head)
 {
     switch (head.mode) {
+    case MODE_LIST:
+        GXLOG("MODE_LIST\n");
+        m_mode.store(0);
+        return handleModeListRequest(sock, head);
+    case MODE_SLIDE: {
+        GXLOG("MODE_SLIDE\n");
+        m_mode.store(1);
+        const auto slideID = readSlideID(sock);
+        return slideID ? handleModeSlideRequest(sock, head, *slideID) : Dispatch::EndLink;
+    }
+    case MODE_F_SIZE: {
+        GXLOG("MODE_F_SIZE");
+        const auto slideID = readSlideID(sock);
+        if (!slideID)
+            return Dispatch::EndLink;
+        m_mode.store(3);
+        return handleModeFSizeRequest(head, *slideID);
+    }
     case MODE_THUMB:
         GXLOG("MODE_THUMB\n");
         return Dispatch::Continue;
@@ -571,6 +604,17 @@ GXDeviceTiberne::Dispatch GXDeviceTiberne::dispatch(int sock, const GXItemHead& 
     default:
         return Dispatch::Continue;
     }
+}
+
+std::optional<QString> GXDeviceTiberne::readSlideID(int sock)
+{
+    char id[kSlideIDSize];
+    if (gxframe::readn(sock, id, sizeof(id)) < int(sizeof(id))) {
+        // A cut ID is never acted on: the link broke in the middle of it.
+        GXLOG("recv error:%d\n", pw::net::lastError());
+        return std::nullopt;
+    }
+    return QString::fromUtf8(gxframe::textField(id, sizeof(id)));
 }
 
 GXDeviceTiberne::Dispatch GXDeviceTiberne::handleTransferControl(const GXItemHead& head)
@@ -612,18 +656,15 @@ GXDeviceTiberne::Dispatch GXDeviceTiberne::handleFrameEvent(int sock, const GXIt
         break;
     case 'W':
         GXLOG("Device Setting Change\n");
+        syncSettingsFromDevice();
         getGeneralProperty();
         break;
     case 'A': {
         GXLOG("Device Rotate\n");
-        char id[kSlideIDSize];
-        const int got = gxframe::readn(sock, id, sizeof(id));
-        if (got < int(sizeof(id))) {
-            // A cut ID is never acted on: the link broke in the middle of it.
-            GXLOG("recv error:%d\n", pw::net::lastError());
+        const auto slideID = readSlideID(sock);
+        if (!slideID)
             return Dispatch::EndLink;
-        }
-        const QString contentID = QString::fromUtf8(gxframe::textField(id, sizeof(id)));
+        const QString contentID = *slideID;
         getDeviceProperty();
         GXLOG("rotate: %s\n", contentID);
         updateDeviceProperty([](const pw::Value& property) {

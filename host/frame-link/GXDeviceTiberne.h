@@ -3,17 +3,21 @@
 // frame again by UDP handshake, keeps two TCP links to it (the frame's
 // requests, answers and events arrive on the request link, read by the
 // frame's reader thread; the host's commands go out on the command link, each
-// confirmed by two bytes), keeps it alive, reads and sets its properties, and
-// ends the link on request or when the frame goes silent. Made by the device
-// registry (GXDeviceManager), which owns the paired frames.
-//
-// As a display it is registered with the display registry once paired; it
-// does not draw slides yet: showContent() drops every slide.
+// confirmed by two bytes), keeps it alive, reads and sets its properties,
+// shows the slide show (each slide composed at the frame's size, on-screen
+// messages drawn over the last slide), answers the frame's remote control and
+// keeps the slide-show settings of frame and host alike, and ends the link on
+// request or when the frame goes silent. Made by the device registry
+// (GXDeviceManager), which owns the paired frames.
 //
 // Threading:
 //   - connect() runs on the registry's device thread; the reader thread runs
 //     one per link and calls every answer and request handler, one at a time;
 //     commands may come from any thread.
+//   - The display operations hand their work to the frame's player thread
+//     (a run loop on the link's clock): slides are composed, encoded and sent
+//     there in the order shown, and the message delay runs on its timer, so
+//     the display registry's thread never waits for this frame.
 //   - Every exchange on the command link — drain, packet, confirmation and
 //     any immediate answer — holds `m_socketLock`, so that no command takes
 //     another's confirmation. The descriptors change only under that lock.
@@ -26,12 +30,18 @@
 #include "frame-link/GXFrameDiscovery.h"
 #include "frame-link/GXFrameLinkContext.h"
 #include "frame-link/GXItemHead.h"
+#include "frame-link/GXPlayableDevice.h"
 #include "pictrove/GXAlbum.h"
 #include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RunLoopThread.h"
 #include "platform/Value.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <atomic>
@@ -42,11 +52,12 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 class GXChannel;
 class GXPlaylist;
 
-class GXDeviceTiberne : public GXDevice {
+class GXDeviceTiberne : public GXDevice, public GXPlayableDevice {
 public:
     using Ptr = std::shared_ptr<GXDeviceTiberne>;
 
@@ -69,6 +80,16 @@ public:
     static constexpr char kKeyUnpair = 0x0a;
     static constexpr char kKeySetName = 0x0b;
     static constexpr char kKeySetSyncLocation = 0x0c;
+
+    // The frame's picture, and the image ID of a message picture.
+    static constexpr int kSlideWidth = 800;
+    static constexpr int kSlideHeight = 480;
+    static constexpr const char* kMessageImageID = "#";
+    static constexpr double kJPEGQuality = 0.9;
+    // A list page holds at most this many titles of this many bytes.
+    static constexpr int kPageEntries = 7;
+    static constexpr int kTitleSize = 80;
+    static constexpr int kSettingsSize = 10;
 
     // Sizes of the frame's answers.
     static constexpr int kDeviceInfoSize = 141;
@@ -128,6 +149,40 @@ public:
     // Stores the name and, with the link open, sends it (one hold of the
     // frame's lock).
     void setName(const QString& name) override;
+
+    // The display contract. A slide is composed at 800 x 480 (480 x 800 turned
+    // a quarter turn for a frame that stands upright), encoded as JPEG and
+    // sent while the frame is connected; messages 1, 5, 6, 16 and 17 are drawn
+    // over the last slide and sent as image "#", only the last of a burst.
+    void showContent(const GXTerminalContent::Ptr& content) override;
+    void setOSDWithOPType(OPType opType, const QString& message) override;
+    bool postImage(const QImage& image, const QString& imageID, int effect) override;
+    // One slide packet: the JPEG under its image ID (cut or padded to 32 bytes).
+    bool postFrame(const QByteArray& jpeg, const QString& imageID, int effect);
+    // The frame's two on-screen-display commands (the host never sends them).
+    bool hideOSD();
+    bool showOSDIcon(int icon);
+    // The last slide sent under its own ID; null before the first and after
+    // the frame went back to its lists.
+    QImage lastImage() const { return m_lastImage.get(); }
+    // The message picture for `message` over the last slide, unturned.
+    QImage messageImage(const QString& message) const;
+
+    // Settings: the frame's 10-byte block.
+    std::optional<QByteArray> getGeneralSettings();
+    bool setGeneralSettings(const QByteArray& block);
+    bool setTime(int year, int month, int day, int hour, int minute, int second);
+    // The frame's block applied to the host, the frame as sender; true when
+    // one was read.
+    bool syncSettingsFromDevice();
+    // The host's block sent when it differs from the last one exchanged.
+    bool syncSettingsToDevice();
+    // The host's settings as the block they make.
+    QByteArray hostSettingsBlock() const;
+    std::optional<QByteArray> cachedSettingsData() const { return m_cachedSettingsData.get(); }
+
+    // Remote control: the list level of the last browse request.
+    int currentChannelLevel() const { return m_currentChannelLevel.load(); }
 
     // What the frame last reported.
     pw::Value generalProperty() const { return m_generalProperty.get(); }
@@ -199,6 +254,31 @@ private:
     Dispatch handleTransferControl(const GXItemHead& head);
     Dispatch handleFrameEvent(int sock, const GXItemHead& head);
 
+    // Remote control (reader thread).
+    struct ListPosition {
+        uint32_t category = 0, channel = 0, album = 0, index = 0;
+    };
+    std::optional<ListPosition> readListPosition(int sock, const GXItemHead& head);
+    Dispatch handleModeListRequest(int sock, const GXItemHead& head);
+    Dispatch handleModeSlideRequest(int sock, const GXItemHead& head, const QString& slideID);
+    Dispatch handleModeFSizeRequest(const GXItemHead& head, const QString& slideID);
+    // The keys the slide and full-size views share; false for another key.
+    bool handleViewKey(char key, const QString& slideID);
+    void openSlidePage(const QString& slideID);
+    bool sendPage(int level, uint32_t first);
+    void handlePlayInfoChanged();
+    // The frame's 32-byte slide ID; nothing when the link broke in it.
+    std::optional<QString> readSlideID(int sock);
+
+    // Playing (player thread).
+    pw::RunLoopThread& player();
+    void composeAndPost(const GXTerminalContent::Ptr& content);
+    void showMessage(const QString& message);
+    bool isRotated() const;
+
+    // Settings.
+    void settingsModificationHandler(const pw::Notification& notice);
+
     // Answer handlers (reader thread).
     Dispatch handleDeviceInfoPacket(int sock, const GXItemHead& head);
     Dispatch handleCardInfoPacket(int sock, const GXItemHead& head);
@@ -228,8 +308,24 @@ private:
     GXAtomicField<pw::Value> m_generalProperty;
     GXAtomicField<pw::Value> m_existedChannels;
 
+    std::atomic<int> m_currentChannelLevel{0};
+    // Snapshots of the lists shown on the frame's list screens (reader thread
+    // only); nothing until taken, which counts as empty.
+    std::optional<std::vector<std::shared_ptr<GXPlaylist>>> m_cachedPlaylists;
+    std::optional<std::vector<std::shared_ptr<GXChannel>>> m_cachedChannels;
+    std::optional<std::vector<GXAlbum::Ptr>> m_cachedAlbums;
+
+    std::mutex m_playerMutex; // making m_player
+    std::unique_ptr<pw::RunLoopThread> m_player;
+    pw::RunLoopThread::TimerId m_messageTimer = 0; // player thread only
+    GXAtomicField<QImage> m_lastImage;
+    GXAtomicField<std::optional<QByteArray>> m_cachedSettingsData;
+
     mutable std::mutex m_poolLock; // the command pool
     std::condition_variable m_poolChanged;
     std::map<QString, std::optional<pw::Dictionary>> m_asyncCmdPool;
     int m_asyncCmdCounter = 0;
+
+    pw::ObserverHandle m_playInfoObserver;
+    pw::ObserverHandle m_settingsObserver;
 };

@@ -1,6 +1,7 @@
 #include "frame-link/GXFrameDiscovery.h"
 
 #include "config/GXConfigurationManager.h"
+#include "config/GXSettingsKeys.h"
 #include "frame-link/GXFrameSocket.h"
 #include "frame-link/GXItemHead.h"
 #include "gxaddon/GXLog.h"
@@ -101,7 +102,8 @@ QStringList GXFrameDiscovery::probeAddresses(const GXConfigurationManager& confi
 
 QByteArray GXFrameDiscovery::applicationIdentity(const GXConfigurationManager& configuration)
 {
-    const auto text = configuration.getValueForKey(QStringLiteral("ApplicationUUID"), QStringLiteral("Generic"));
+    const auto text = configuration.getValueForKey(QString::fromLatin1(GXSettingsKeys::kApplicationUUID),
+                                                   QString::fromLatin1(GXSettingsKeys::kGeneric));
     const QUuid uuid = text.string() ? QUuid::fromString(*text.string()) : QUuid();
     if (uuid.isNull()) {
         GXLOG("Generic/ApplicationUUID is no UUID; the frames are sent a zero identity");

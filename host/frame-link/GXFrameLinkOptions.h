@@ -40,6 +40,9 @@ struct GXFrameLinkOptions {
     // A link lost for longer than this resets the remote's browsing state.
     Duration browsingStateLifetime = pw::seconds(100);
 
+    // On-screen messages: only the last of a burst within this time is drawn.
+    Duration messageDelay = pw::seconds(0.5);
+
     // Registry: the reconnect timer of a paired frame that is away.
     Duration reconnectInterval = pw::seconds(10);
 

@@ -14,8 +14,10 @@ namespace gxframe {
 
 namespace {
 
-// How often a wait on a test's clock looks at the descriptor.
+// How often a wait on a test's clock looks at the descriptor: in steps of that
+// clock, or in real milliseconds for a thread outside it.
 constexpr double kClockStep = 0.01;
+constexpr int kPollSlice = 5;
 
 std::chrono::milliseconds toMilliseconds(pw::Clock::Duration d)
 {
@@ -104,7 +106,9 @@ int waitReadable(int fd, pw::Clock& clock, pw::Clock::Duration timeOut)
         return pw::net::waitReadable(fd, toMilliseconds(timeOut));
     const auto start = clock.now();
     for (;;) {
-        const int rc = pw::net::waitReadable(fd, std::chrono::milliseconds(0));
+        // A short real wait too: the peer answers in real time, however fast
+        // the test's clock runs.
+        const int rc = pw::net::waitReadable(fd, std::chrono::milliseconds(kPollSlice));
         if (rc != 0)
             return rc;
         const auto passed = clock.now() - start;
@@ -114,6 +118,20 @@ int waitReadable(int fd, pw::Clock& clock, pw::Clock::Duration timeOut)
         if (passed >= timeOut || (loop && loop->stopRequested()))
             return 0;
         clock.sleepFor(std::min(pw::seconds(kClockStep), timeOut - passed));
+    }
+}
+
+int pollReadable(int fd, pw::Clock& clock, pw::Clock::Duration timeOut)
+{
+    if (&clock == pw::Clock::system().get())
+        return pw::net::waitReadable(fd, toMilliseconds(timeOut));
+    const auto start = clock.now();
+    for (;;) {
+        const int rc = pw::net::waitReadable(fd, std::chrono::milliseconds(kPollSlice));
+        if (rc != 0)
+            return rc;
+        if (clock.now() - start >= timeOut)
+            return 0;
     }
 }
 

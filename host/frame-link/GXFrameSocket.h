@@ -35,8 +35,14 @@ size_t sendAll(int fd, const QByteArray& bytes, int* failure = nullptr);
 
 // Waits until `fd` can be read or `timeOut` of `clock` has passed: 1 readable,
 // 0 time-out, -1 failure. On the system clock this is one wait of the system;
-// on another clock (a test's) it looks and sleeps on that clock in small steps,
-// and gives up at once when the calling run-loop thread is being stopped.
+// on another clock (a test's) it looks for a few real milliseconds and then
+// sleeps a small step of that clock, in turn, and gives up at once when the
+// calling run-loop thread is being stopped.
 int waitReadable(int fd, pw::Clock& clock, pw::Clock::Duration timeOut);
+// The same for a thread that takes no part in a test's clock (a frame's reader):
+// on another clock than the system's it looks in short real-time slices and
+// times out only once that clock has moved past `timeOut`, so that it reads
+// what arrives at once and never holds the clock back.
+int pollReadable(int fd, pw::Clock& clock, pw::Clock::Duration timeOut);
 
 } // namespace gxframe

@@ -3,7 +3,12 @@
 #include "frame-link/GXFrameSocket.h"
 #include "platform/Socket.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QtEndian>
+
+#include <cstdio>
 
 namespace framesim {
 
@@ -347,6 +352,8 @@ bool FrameSimulator::serveCommand(int fd)
         return false;
     Packet packet;
     packet.head = GXItemHead::decode(header);
+    if (packet.head.mode == MODE_SLIDE)
+        return serveSlide(fd, packet);
     if (packet.head.datalen > 0) {
         packet.data = gxframe::readBytes(fd, packet.head.datalen);
         char terminator[4];
@@ -373,11 +380,154 @@ bool FrameSimulator::serveCommand(int fd)
     QByteArray confirmation = gxframe::confirmationBytes(reaction.confirmation);
     if (packet.head.mode == MODE_PING && !scripted)
         confirmation = settings().keepAliveAnswer;
+    if (packet.head.mode == MODE_GET_SETTINGS) {
+        // The block comes first, then the confirmation.
+        const auto block = settingsBlock();
+        confirmation.prepend(QByteArray(reinterpret_cast<const char*>(block.data()), int(block.size())));
+    }
+    if (packet.head.mode == MODE_SET_SETTINGS && reaction.confirmation == 0 && packet.data.size() == 10) {
+        std::lock_guard lock(m_lock);
+        std::copy(packet.data.begin(), packet.data.end(), m_settings.settingsBlock.begin());
+    }
     if (!confirmation.isEmpty() && gxframe::sendAll(fd, confirmation) < size_t(confirmation.size()))
         return false;
     if (reaction.answer && reaction.confirmation == 0)
         answerOnRequestLink(packet, reaction);
     return true;
+}
+
+bool FrameSimulator::serveSlide(int fd, Packet packet)
+{
+    // The header is confirmed before the picture comes, and the picture after it.
+    const Reaction reaction = nextReaction(MODE_SLIDE);
+    sleepFor(reaction.delay);
+    if (reaction.kind == Reaction::Close)
+        return false;
+    if (reaction.kind == Reaction::Silent)
+        return true;
+    if (gxframe::sendAll(fd, gxframe::confirmationBytes(reaction.confirmation)) < 2)
+        return false;
+    if (reaction.confirmation != 0)
+        return true; // not in the slide view: the host sends nothing more
+    packet.data = gxframe::readBytes(fd, packet.head.datalen);
+    char terminator[4];
+    if (uint32_t(packet.data.size()) < packet.head.datalen || gxframe::readn(fd, terminator, 4) < 4)
+        return false;
+    const auto arrived = std::chrono::steady_clock::now();
+    const Settings s = settings();
+    int number = 0;
+    {
+        std::lock_guard lock(m_lock);
+        number = ++m_slides;
+        m_lastSlideAt = arrived;
+        if (s.keepSlideData) {
+            m_received.push_back(packet);
+        } else {
+            Packet bare = packet;
+            bare.data = packet.data.left(32);
+            m_received.push_back(bare);
+        }
+    }
+    m_changed.notify_all();
+    if (!s.slideFolder.isEmpty()) {
+        QString id = slideID(packet);
+        id.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9-]")), QStringLiteral("_"));
+        QFile file(QDir(s.slideFolder).filePath(QStringLiteral("%1-%2.jpg").arg(number, 4, 10, QLatin1Char('0')).arg(id)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(slideJpeg(packet)) < 0)
+            std::fprintf(stderr, "frame-simulator: cannot write %s\n", qPrintable(file.fileName()));
+    }
+    return gxframe::sendAll(fd, QByteArrayLiteral("+$")) == 2;
+}
+
+QString FrameSimulator::slideID(const Packet& slide)
+{
+    return QString::fromUtf8(gxframe::textField(slide.data.constData(), size_t(std::min(32, int(slide.data.size())))));
+}
+
+QByteArray FrameSimulator::slideJpeg(const Packet& slide)
+{
+    return slide.data.mid(32);
+}
+
+int FrameSimulator::slidesReceived() const
+{
+    std::lock_guard lock(m_lock);
+    return m_slides;
+}
+
+std::chrono::steady_clock::time_point FrameSimulator::lastSlideAt() const
+{
+    std::lock_guard lock(m_lock);
+    return m_lastSlideAt;
+}
+
+bool FrameSimulator::waitForSlides(int count, Milliseconds timeOut) const
+{
+    std::unique_lock lock(m_lock);
+    return m_changed.wait_for(lock, timeOut, [&] { return m_slides >= count; });
+}
+
+std::array<uint8_t, 10> FrameSimulator::settingsBlock() const
+{
+    std::lock_guard lock(m_lock);
+    return m_settings.settingsBlock;
+}
+
+namespace {
+
+QByteArray positionRecord(const ListPosition& p)
+{
+    QByteArray record(16, '\0');
+    qToBigEndian<uint32_t>(p.category, record.data());
+    qToBigEndian<uint32_t>(p.channel, record.data() + 4);
+    qToBigEndian<uint32_t>(p.album, record.data() + 8);
+    qToBigEndian<uint32_t>(p.index, record.data() + 12);
+    return record;
+}
+
+} // namespace
+
+bool FrameSimulator::sendListRequest(uint16_t level, char key, ListPosition position)
+{
+    GXItemHead head = GXItemHead::withMode(MODE_LIST);
+    head.type = level;
+    head.key = key;
+    head.datalen = 16;
+    return sendRequest(head, positionRecord(position));
+}
+
+bool FrameSimulator::sendSlideKey(char key, const QString& slideID, uint16_t type, ListPosition position,
+                                  uint32_t datalen)
+{
+    GXItemHead head = GXItemHead::withMode(MODE_SLIDE);
+    head.type = type;
+    head.key = key;
+    head.datalen = datalen;
+    return sendRequest(head, gxframe::fixedField(slideID.toUtf8(), 32) + (datalen == 16 ? positionRecord(position) : QByteArray()));
+}
+
+bool FrameSimulator::sendFullSizeKey(char key, const QString& slideID)
+{
+    GXItemHead head = GXItemHead::withMode(MODE_F_SIZE);
+    head.key = key;
+    return sendRequest(head, gxframe::fixedField(slideID.toUtf8(), 32));
+}
+
+bool FrameSimulator::sendEvent(char key, uint16_t pageIndex, const QByteArray& after)
+{
+    GXItemHead head = GXItemHead::withMode(MODE_GET_KEY_ACTION);
+    head.key = key;
+    head.page_index = pageIndex;
+    return sendRequest(head, after);
+}
+
+bool FrameSimulator::changeSettings(const std::array<uint8_t, 10>& block)
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_settings.settingsBlock = block;
+    }
+    return sendEvent('W');
 }
 
 void FrameSimulator::answerOnRequestLink(const Packet& packet, const Reaction& reaction)

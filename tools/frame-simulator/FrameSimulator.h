@@ -5,8 +5,9 @@
 // request link it writes to, the second the command link it reads), confirms
 // or refuses each command as its script says (a confirmation, a delay,
 // silence, a closed link, a late answer), answers the information requests on
-// the request link, sends frame requests and events on demand, and records
-// every packet and datagram it got.
+// the request link, takes slides (saving them as JPEG files when asked) and keeps
+// a settings block as a frame does, sends frame requests, remote-control keys
+// and events on demand, and records every packet and datagram it got.
 //
 // Threading: one thread answers discovery, one accepts the links and serves
 // the command link. Every public member may be called from any thread; the
@@ -73,6 +74,12 @@ struct Settings {
 
     // The keep-alive answer; empty for none.
     QByteArray keepAliveAnswer = QByteArrayLiteral("+$");
+    // The frame's settings block, read and written by the host.
+    std::array<uint8_t, 10> settingsBlock = {0, 0, 0, 0, 0, 0, 0, 1, 0, 0};
+    // Slides: kept in the records with their data (the benchmarks keep only
+    // the count), and written as "<n>-<image ID>.jpg" into this folder when set.
+    bool keepSlideData = true;
+    QString slideFolder;
     // Answers on the request link end with four zero bytes, which the host skips.
     bool answerTerminator = true;
 };
@@ -92,6 +99,11 @@ struct Reaction {
 struct Packet {
     GXItemHead head;
     QByteArray data; // the data part (without the terminator)
+};
+
+// The position record of a browse or slide-view request.
+struct ListPosition {
+    uint32_t category = 0, channel = 0, album = 0, index = 0;
 };
 
 // One datagram the host sent to the discovery port.
@@ -133,6 +145,28 @@ public:
     bool linksUp() const;
     int linksAccepted() const;
 
+    // The remote control and the frame's events, as the frame sends them.
+    bool sendListRequest(uint16_t level, char key, ListPosition position);
+    // A slide-view key: the slide ID, then the position record (`datalen` 16
+    // unless given).
+    bool sendSlideKey(char key, const QString& slideID, uint16_t type = 0, ListPosition position = {},
+                      uint32_t datalen = 16);
+    bool sendFullSizeKey(char key, const QString& slideID);
+    // A frame event (MODE_GET_KEY_ACTION) with `after` following the header.
+    bool sendEvent(char key, uint16_t pageIndex = 0, const QByteArray& after = QByteArray());
+    // The user changed a setting on the frame: the new block, then the event.
+    bool changeSettings(const std::array<uint8_t, 10>& block);
+    std::array<uint8_t, 10> settingsBlock() const;
+
+    // Slides received (message pictures included) and when the last one's
+    // final byte arrived.
+    int slidesReceived() const;
+    std::chrono::steady_clock::time_point lastSlideAt() const;
+    bool waitForSlides(int count, Milliseconds timeOut = Milliseconds(5000)) const;
+    // A received slide's image ID and JPEG bytes.
+    static QString slideID(const Packet& slide);
+    static QByteArray slideJpeg(const Packet& slide);
+
     // Records.
     std::vector<Packet> received() const;
     std::vector<Packet> received(uint8_t mode) const;
@@ -156,6 +190,7 @@ private:
     void linkLoop();
     // Reads and handles one packet of the command link; false when it closed.
     bool serveCommand(int fd);
+    bool serveSlide(int fd, Packet packet);
     Reaction nextReaction(uint8_t mode);
     void answerOnRequestLink(const Packet& packet, const Reaction& reaction);
     void closeLinksLocked();
@@ -169,6 +204,8 @@ private:
     std::vector<Datagram> m_probes;
     std::vector<Datagram> m_answers;
     int m_linksAccepted = 0;
+    int m_slides = 0;
+    std::chrono::steady_clock::time_point m_lastSlideAt;
 
     // Writes on the request link; taken before m_lock when both are needed,
     // and with it whenever the links close.

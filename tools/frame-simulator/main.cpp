@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 
 #include <csignal>
 #include <cstdio>
@@ -27,7 +28,10 @@ int main(int argc, char** argv)
                                       QStringLiteral("digits"), QStringLiteral("02000483"));
     const QCommandLineOption refuse(QStringLiteral("refuse"), QStringLiteral("Answer every probe with a refusal."));
     const QCommandLineOption rotated(QStringLiteral("rotated"), QStringLiteral("Report the frame as rotated."));
-    parser.addOptions({address, name, mac, firmware, refuse, rotated});
+    const QCommandLineOption saveSlides(QStringLiteral("save-slides"),
+                                        QStringLiteral("Write every slide received into this folder as a JPEG file."),
+                                        QStringLiteral("folder"));
+    parser.addOptions({address, name, mac, firmware, refuse, rotated, saveSlides});
     parser.process(app);
 
     framesim::Settings settings;
@@ -35,6 +39,11 @@ int main(int argc, char** argv)
     settings.name = parser.value(name);
     settings.firmware = parser.value(firmware).toLatin1();
     settings.rotated = parser.isSet(rotated);
+    settings.slideFolder = parser.value(saveSlides);
+    if (!settings.slideFolder.isEmpty() && !QDir().mkpath(settings.slideFolder)) {
+        std::fprintf(stderr, "frame-simulator: cannot make the folder %s\n", qPrintable(settings.slideFolder));
+        return 2;
+    }
     if (parser.isSet(refuse))
         settings.replyStatus = '-';
     if (parser.isSet(mac)) {
