@@ -10,13 +10,20 @@
 //
 // The host's readers (the channel files, the gallery index files, channel-list
 // import) join by adding their cases to hostileCases() below: a maker of an input
-// of about a given size and a reader that says "read ..." or "refused".
+// of about a given size and a reader that says "read ..." or "refused". The
+// gallery's index files are loaded by a real store from a temporary folder, as
+// the fuzz harnesses load them (tests/fuzz/GalleryReaders.h).
 
 #include "gxrss/GXRSSChannel.h"
 #include "gxrss/GXRSSFeed.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Value.h"
 #include "platform/XmlDocument.h"
+
+#ifdef PW_BENCH_GALLERY_INDEX
+#include "GalleryReaders.h"
+#include "gxaddon/GXLog.h"
+#endif
 
 #include "BenchSupport.h"
 
@@ -338,6 +345,80 @@ QString readArchive(const QByteArray& bytes)
     return QStringLiteral("read, %1 records").arg(notes->size());
 }
 
+// ---- the gallery's index files ------------------------------------------------
+
+#ifdef PW_BENCH_GALLERY_INDEX
+// The n-th of a run of distinct UUIDs.
+QByteArray galleryID(int n)
+{
+    return QByteArray("6A1B2C3D-0000-4000-8000-") + QByteArray::number(n, 16).rightJustified(12, '0').toUpper();
+}
+
+// A real store loads the input in place of the index of that level, under small
+// files of the levels above, from a temporary folder; the index's write is
+// part of the time.
+QString readGallery(pwfuzz::GalleryIndex level, const QByteArray& bytes)
+{
+    GXLog::setSink([](const QString&) {});
+    const QString outcome = pwfuzz::loadGalleryIndex(level, bytes);
+    GXLog::setSink(nullptr);
+    return outcome;
+}
+
+// An index of entries made by `entry` (given the entry's number) until about `bytes`.
+QByteArray galleryIndex(const char* root, const std::function<QByteArray(int)>& entry, qsizetype bytes)
+{
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + QByteArray(root) + ">";
+    out.reserve(bytes + 256);
+    for (int i = 0; out.size() < bytes; ++i)
+        out += entry(i);
+    return out + "</" + QByteArray(root) + ">";
+}
+
+QByteArray galleryManyChannels(qsizetype bytes)
+{
+    return galleryIndex(
+        "channels",
+        [](int i) { return "<channel id=\"" + galleryID(i) + "\" title=\"Channel\" checked=\"Y\" description=\"\"/>"; },
+        bytes);
+}
+
+QByteArray galleryManyAlbums(qsizetype bytes)
+{
+    return galleryIndex(
+        "albums",
+        [](int i) {
+            return "<album id=\"" + galleryID(i) + "\" albumID=\"" + QByteArray::number(i) +
+                   "\" title=\"Album\" checked=\"N\" description=\"\"/>";
+        },
+        bytes);
+}
+
+// Every entry names one album folder (with an albumID of its own).
+QByteArray galleryOneAlbumFolder(qsizetype bytes)
+{
+    return galleryIndex(
+        "albums",
+        [](int i) {
+            return "<album id=\"" + galleryID(0) + "\" albumID=\"" + QByteArray::number(i) +
+                   "\" title=\"Album\" checked=\"N\" description=\"\"/>";
+        },
+        bytes);
+}
+
+QByteArray galleryManyPhotos(qsizetype bytes)
+{
+    return galleryIndex(
+        "photos",
+        [](int i) {
+            return "<photo id=\"" + galleryID(i) + "\" title=\"Photo\" description=\"\" pid=\"" +
+                   QByteArray::number(i) + "\"/>";
+        },
+        bytes);
+}
+
+#endif
+
 const std::vector<HostileCase>& hostileCases()
 {
     using Mode = pw::XmlDocument::Mode;
@@ -357,6 +438,16 @@ const std::vector<HostileCase>& hostileCases()
         {"XML tidy", "many elements", xmlManyElements, [](const QByteArray& b) { return readXml(b, Mode::Tidy); }},
         {"feed", "many items", feedManyItems, readFeed},
         {"feed", "many attributes", feedManyAttributes, readFeed},
+#ifdef PW_BENCH_GALLERY_INDEX
+        {"gallery index", "many channels", galleryManyChannels,
+         [](const QByteArray& b) { return readGallery(pwfuzz::GalleryIndex::Channels, b); }},
+        {"gallery index", "many albums", galleryManyAlbums,
+         [](const QByteArray& b) { return readGallery(pwfuzz::GalleryIndex::Albums, b); }},
+        {"gallery index", "one album folder, named again", galleryOneAlbumFolder,
+         [](const QByteArray& b) { return readGallery(pwfuzz::GalleryIndex::Albums, b); }},
+        {"gallery index", "many photos", galleryManyPhotos,
+         [](const QByteArray& b) { return readGallery(pwfuzz::GalleryIndex::Photos, b); }},
+#endif
         // The host's readers add their cases here.
     };
     return all;

@@ -258,6 +258,7 @@ void GXPLAlbum::loadPhotos()
             if (files.contains(fileKey)) {
                 if (dropped++ == 0)
                     firstDropped = photo->uuid();
+                photo.reset(); // a hostile index may repeat it many times
                 continue;
             }
             files.insert(fileKey);

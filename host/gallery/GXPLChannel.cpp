@@ -222,6 +222,7 @@ void GXPLChannel::loadAlbums()
                 if (sameFolder + sameAlbumID == 0)
                     firstDropped = album->uuid();
                 ++(repeatsFolder ? sameFolder : sameAlbumID);
+                album.reset(); // a hostile index may repeat it many times
                 continue;
             }
             folders.insert(folderKey);

@@ -129,6 +129,7 @@ void GXPLGalleryTree::loadChannels()
             if (folders.contains(key)) {
                 if (dropped++ == 0)
                     firstDropped = channel->uuid();
+                channel.reset(); // a hostile index may repeat it many times
                 continue;
             }
             folders.insert(key);

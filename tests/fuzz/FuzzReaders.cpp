@@ -1,5 +1,7 @@
 #include "FuzzReaders.h"
 
+#include "GalleryReaders.h"
+
 #include "PTSettingsArchive.h"
 #include "gxaddon/GXLog.h"
 #include "gxaddon/GXRegexp.h"
@@ -306,6 +308,9 @@ const std::vector<Reader>& readers()
         {"xml-tidy", [](const QByteArray& b) { return readXml(b, pw::XmlDocument::Mode::Tidy); }, xmlSeeds},
         {"feed", readFeed, xmlSeeds},
         {"regexp", readPattern, patternSeeds},
+        {"gallery-channels", readGalleryChannels, galleryChannelSeeds},
+        {"gallery-albums", readGalleryAlbums, galleryAlbumSeeds},
+        {"gallery-photos", readGalleryPhotos, galleryPhotoSeeds},
     };
     return all;
 }
