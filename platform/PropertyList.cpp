@@ -820,6 +820,12 @@ std::optional<Value> XmlReader::read(const QByteArray& bytes)
     m_context->userData = this;
     xmlParseDocument(m_context);
     const bool wellFormed = m_context->wellFormed != 0;
+    // An entity declaration makes libxml2 start a document of its own to hold
+    // it, even without a tree; the context does not free it.
+    if (m_context->myDoc) {
+        xmlFreeDoc(m_context->myDoc);
+        m_context->myDoc = nullptr;
+    }
     xmlFreeParserCtxt(m_context);
     m_context = nullptr;
     if (m_failed || !wellFormed || !m_stack.empty())
