@@ -11,8 +11,9 @@
 // The host's readers (the channel files, the gallery index files, channel-list
 // import) join by adding their cases to hostileCases() below: a maker of an input
 // of about a given size and a reader that says "read ..." or "refused". The
-// gallery's index files are loaded by a real store from a temporary folder, as
-// the fuzz harnesses load them (tests/fuzz/GalleryReaders.h).
+// gallery's index files are loaded by a real store from a temporary folder, and
+// the channel files by a real channel manager, as the fuzz harnesses load them
+// (tests/fuzz/GalleryReaders.h, tests/fuzz/ChannelReaders.h).
 
 #include "gxrss/GXRSSChannel.h"
 #include "gxrss/GXRSSFeed.h"
@@ -22,6 +23,10 @@
 
 #ifdef PW_BENCH_GALLERY_INDEX
 #include "GalleryReaders.h"
+#include "gxaddon/GXLog.h"
+#endif
+#ifdef PW_BENCH_CHANNEL_FILES
+#include "ChannelReaders.h"
 #include "gxaddon/GXLog.h"
 #endif
 
@@ -419,6 +424,92 @@ QByteArray galleryManyPhotos(qsizetype bytes)
 
 #endif
 
+// ---- the channel files and channel-list import ------------------------------------
+
+#ifdef PW_BENCH_CHANNEL_FILES
+
+// Both channel files as one input: the channel file's length (4 bytes,
+// big-endian), the channel file, then the playlist file.
+QByteArray channelFiles(const QByteArray& channels, const QByteArray& playlists)
+{
+    QByteArray out;
+    BinaryListMaker::appendBigEndian(out, uint64_t(channels.size()), 4);
+    return out + channels + playlists;
+}
+
+// A real channel manager loads the two files from a temporary data folder
+// (what repeats is logged once a file, not timed here).
+QString readChannelFiles(const QByteArray& input)
+{
+    qsizetype length = 0;
+    for (int i = 0; i < 4 && i < input.size(); ++i)
+        length = length << 8 | uchar(input[i]);
+    if (input.size() < 4 || length > input.size() - 4)
+        return QStringLiteral("refused");
+    GXLog::setSink([](const QString&) {});
+    const QString outcome = pwfuzz::loadChannelFiles(input.mid(4, length), input.mid(4 + length));
+    GXLog::setSink(nullptr);
+    return outcome;
+}
+
+// The import, with its one save at the end, into an empty data folder.
+QString importChannelList(const QByteArray& bytes)
+{
+    GXLog::setSink([](const QString&) {});
+    const QString outcome = pwfuzz::importChannelListFile(bytes);
+    GXLog::setSink(nullptr);
+    return outcome;
+}
+
+// Playlist 0 naming one channel again and again (the archive shares the
+// reference: about a byte each).
+QByteArray channelFileRepeatedReferences(qsizetype bytes)
+{
+    const GXChannel::Ptr one = pwfuzz::numberedChannels(1).front();
+    return channelFiles(GXChannelManager::archiveChannels(GXChannelManager::Channels(size_t(bytes), one)), {});
+}
+
+QByteArray channelFileManyChannels(qsizetype bytes)
+{
+    return channelFiles(GXChannelManager::archiveChannels(pwfuzz::numberedChannels(size_t(bytes / 200))), {});
+}
+
+// The playlist file naming one group record again and again.
+QByteArray playlistFileRepeatedGroup(qsizetype bytes)
+{
+    const auto channels = pwfuzz::numberedChannels(3);
+    const GXChannelManager::Playlists groups(size_t(bytes), pwfuzz::groupOf(QStringLiteral("Trips"), channels));
+    return channelFiles(GXChannelManager::archiveChannels(channels), GXChannelManager::archivePlaylists(groups));
+}
+
+// One group of every channel (a copy of playlist 0 per look-up made it quadratic).
+QByteArray playlistFileOneLargeGroup(qsizetype bytes)
+{
+    const auto channels = pwfuzz::numberedChannels(size_t(bytes / 250));
+    return channelFiles(GXChannelManager::archiveChannels(channels),
+                        GXChannelManager::archivePlaylists({pwfuzz::groupOf(QStringLiteral("All"), channels)}));
+}
+
+// A channel-list file of many channels and as many groups, every group of the
+// same title and four channels (each one rewrote both files, and made its
+// title unique against all the others).
+QByteArray channelListManyChannelsAndGroups(qsizetype bytes)
+{
+    const auto channels = pwfuzz::numberedChannels(size_t(bytes / 450));
+    pw::Array records;
+    pw::Array groups;
+    for (size_t i = 0; i < channels.size(); ++i) {
+        records.push_back(channels[i]->exportDictionary());
+        pw::Array members;
+        for (size_t k = 0; k < 4; ++k)
+            members.push_back(channels[(i + k) % channels.size()]->uuid());
+        groups.push_back(pw::Dictionary{{"title", "Trips"}, {"channels", std::move(members)}});
+    }
+    return pw::toXMLPropertyList(pw::Dictionary{{"type", 0}, {"channels", records}, {"groups", groups}});
+}
+
+#endif
+
 const std::vector<HostileCase>& hostileCases()
 {
     using Mode = pw::XmlDocument::Mode;
@@ -447,6 +538,13 @@ const std::vector<HostileCase>& hostileCases()
          [](const QByteArray& b) { return readGallery(pwfuzz::GalleryIndex::Albums, b); }},
         {"gallery index", "many photos", galleryManyPhotos,
          [](const QByteArray& b) { return readGallery(pwfuzz::GalleryIndex::Photos, b); }},
+#endif
+#ifdef PW_BENCH_CHANNEL_FILES
+        {"channel files", "repeated channel references", channelFileRepeatedReferences, readChannelFiles},
+        {"channel files", "many channels", channelFileManyChannels, readChannelFiles},
+        {"channel files", "repeated group references", playlistFileRepeatedGroup, readChannelFiles},
+        {"channel files", "one group of every channel", playlistFileOneLargeGroup, readChannelFiles},
+        {"channel-list import", "many channels and groups", channelListManyChannelsAndGroups, importChannelList},
 #endif
         // The host's readers add their cases here.
     };

@@ -1,5 +1,6 @@
 #include "FuzzReaders.h"
 
+#include "ChannelReaders.h"
 #include "GalleryReaders.h"
 
 #include "PTSettingsArchive.h"
@@ -311,6 +312,9 @@ const std::vector<Reader>& readers()
         {"gallery-channels", readGalleryChannels, galleryChannelSeeds},
         {"gallery-albums", readGalleryAlbums, galleryAlbumSeeds},
         {"gallery-photos", readGalleryPhotos, galleryPhotoSeeds},
+        {"channel-file", readChannelFile, channelFileSeeds},
+        {"playlist-file", readPlaylistFile, playlistFileSeeds},
+        {"channel-list", readChannelList, channelListSeeds},
     };
     return all;
 }
