@@ -1,9 +1,10 @@
 // The real Pellwick program on a display of its own: a folder channel in a
 // fresh data folder, Play pressed as a user presses it, the first slide in the
-// preview, a screenshot of the window saved as a test artefact, and a clean
-// quit with Ctrl+Q.
+// preview, screenshots of the window (and a few of the preview during the
+// next change) saved as test artefacts, and a clean quit with Ctrl+Q.
 
 #include "channels/GXChannelManager.h"
+#include "config/GXConfigurationManager.h"
 #include "services/GXHost.h"
 #include "support/ChannelsTestSupport.h"
 #include "support/TestSupport.h"
@@ -27,24 +28,27 @@ namespace {
 
 const QColor kSlideColour(20, 200, 60);
 
-// Pictures of one flat colour with a lighter disc, so a slide of them is easy
-// to tell on screen.
+// Pictures of different colours, each with a large disc of one colour in its
+// middle, so a slide is easy to tell on screen and the change between two is
+// easy to see.
 void writePictures(const QString& folder)
 {
     QDir().mkpath(folder);
+    const QColor grounds[] = {QColor(230, 120, 40), QColor(50, 90, 200), QColor(200, 40, 120)};
     for (int i = 0; i < 3; ++i) {
         QImage picture(640, 480, QImage::Format_RGB32);
-        picture.fill(kSlideColour);
+        picture.fill(grounds[i]);
         QPainter painter(&picture);
-        painter.setBrush(kSlideColour.lighter(130 + 20 * i));
+        painter.setBrush(kSlideColour);
         painter.setPen(Qt::NoPen);
-        painter.drawEllipse(QPointF(320, 240), 80 + 30 * i, 80 + 30 * i);
+        painter.drawEllipse(QPointF(320, 240), 190, 190);
         painter.end();
         ASSERT_TRUE(picture.save(QStringLiteral("%1/picture-%2.png").arg(folder).arg(i)));
     }
 }
 
-// A data folder whose channel list holds one folder channel.
+// A data folder whose channel list holds one folder channel, with a slide
+// every three seconds and a random transition for each.
 void writeFolderChannel(const QString& dataFolder, const QString& pictures)
 {
     GXHost::Options options;
@@ -58,6 +62,8 @@ void writeFolderChannel(const QString& dataFolder, const QString& pictures)
     info->setPictroveUUID(QString::fromLatin1(pt::kDiskPictroveUUID));
     info->setUserInfo(PTSettingsArchive::archive({{QStringLiteral("path"), pictures}, {QStringLiteral("playingMethod"), 0}}));
     ASSERT_TRUE(host.channels().addChannelByChannelInfo(info));
+    host.configuration().setValue(-1, QStringLiteral("TransitionIndex"), QStringLiteral("ConsolePlayer"));
+    host.configuration().setValue(3.0, QStringLiteral("SlideShowInterval"), QStringLiteral("PlaybackManager"));
 }
 
 TEST(Program, PlaysAFolderChannelInThePreviewAndQuitsCleanly)

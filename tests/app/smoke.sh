@@ -33,9 +33,16 @@ for _ in $(seq 1 120); do
 done
 [ $seen -eq 1 ] || finish "NO-SLIDE"
 echo "SLIDE"
-sleep 2 # the transition, and a second slide on its way
+sleep 1.8 # the first change is over
 eval "$(xdotool getwindowgeometry --shell "$win")"
 "$grab" save "$out/smoke-main-window.png" "$X" "$Y" "$WIDTH" "$HEIGHT" && echo "SCREENSHOT"
+# The next slide comes three seconds after the first: a few looks at the
+# change in the preview (its lower left part of the window).
+sleep 1.0
+for i in 1 2 3 4 5 6; do
+  "$grab" save "$out/smoke-transition-$i.png" "$X" $((Y + HEIGHT - 260)) 260 236
+  sleep 0.25
+done
 
 xdotool windowfocus --sync "$win" 2>/dev/null
 xdotool key --clearmodifiers ctrl+q

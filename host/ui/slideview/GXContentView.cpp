@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include <exception>
@@ -182,7 +183,7 @@ void GXContentView::paintEvent(QPaintEvent* event)
         }
     } catch (const std::exception& e) {
         GXLOG("Drawing the slide view failed: %@", e);
-        QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+        QTimer::singleShot(0, this, qOverload<>(&QWidget::update));
     }
 }
 
