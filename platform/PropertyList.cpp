@@ -176,8 +176,6 @@ bool BinaryReader::readTrailer()
     if (m_count > (tableEnd - m_table) / uint64_t(m_offsetSize))
         return false;
     m_slots.assign(m_count, std::numeric_limits<uint32_t>::max());
-    // Pages of what is reserved and never met are never touched.
-    m_nodes.reserve(size_t(std::min<uint64_t>(m_count, std::numeric_limits<uint32_t>::max() - 1)));
     return true;
 }
 
