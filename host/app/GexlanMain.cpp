@@ -16,6 +16,7 @@
 #include "channels/GXChannelManager.h"
 #include "channels/GXPlaylist.h"
 #include "frame-link/GXDeviceManager.h"
+#include "ui/frames/GXDevicePairingController.h"
 #include "gallery/GXPhotoLibraryManager.h"
 #include "gxaddon/GXLog.h"
 #include "gxaddon/GXRunAlertPanel.h"
@@ -466,4 +467,18 @@ void GexlanMain::syncImageRotater()
 {
     m_syncImageIndex = (m_syncImageIndex + 1) % 4;
     m_mainWindow->ui.funcOutlineView->viewport()->update();
+}
+
+GXDevicePairingController* GexlanMain::devicePairingController()
+{
+    if (!m_devicePairingController && m_services.devices && m_services.notificationCenter)
+        m_devicePairingController =
+            std::make_unique<GXDevicePairingController>(*m_services.devices, *m_services.notificationCenter);
+    return m_devicePairingController.get();
+}
+
+void GexlanMain::openDevicePairingPanel()
+{
+    if (GXDevicePairingController* controller = devicePairingController())
+        controller->runModal();
 }

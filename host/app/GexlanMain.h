@@ -30,6 +30,7 @@
 #include <vector>
 
 class GXChannelPage;
+class GXDevicePairingController;
 class GXPictrovePlugInController;
 class GXMainDisplayController;
 class GXMainFrameController;
@@ -75,6 +76,9 @@ public:
     void openPictrovePlugInMenu();
     // Opens the channel-list import wizard on `fileToOpen`.
     void openImportPanel();
+    // The pairing dialog, run modally (nothing without a frame link).
+    void openDevicePairingPanel();
+    GXDevicePairingController* devicePairingController();
 
     // Notice handlers (their work on the main thread; see the subscriptions).
     void reloadChannelList();
@@ -128,6 +132,7 @@ private:
     void handleFileToOpen();
 
     const GXHostServices& m_services;
+    std::unique_ptr<GXDevicePairingController> m_devicePairingController;
     GXMainWindow* m_mainWindow = nullptr;
     GXChannelPage* m_channelView = nullptr;
     std::unique_ptr<GXMainFrameController> m_frame;

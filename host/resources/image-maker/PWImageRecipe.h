@@ -24,6 +24,7 @@ PWImageRecipes mainWindowImages();
 PWImageRecipes slideViewImages();
 PWImageRecipes listImages();
 PWImageRecipes applicationIcons();
+PWImageRecipes frameImages();
 
 // Shared drawing helpers.
 namespace pwdraw {
