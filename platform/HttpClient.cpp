@@ -107,6 +107,8 @@ HttpResponse HttpTransfer::get(const HttpRequest& request)
 
     Sink sink;
     curl_slist* headers = nullptr;
+    if (request.postBody && !hasLineBreak(request.postContentType))
+        headers = curl_slist_append(headers, ("Content-Type: " + request.postContentType).constData());
     for (const auto& [name, value] : request.headers) {
         if (name.isEmpty() || hasLineBreak(name) || name.contains(':') || hasLineBreak(value))
             continue; // a header that would split the request is never sent
@@ -118,10 +120,17 @@ HttpResponse HttpTransfer::get(const HttpRequest& request)
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    if (request.postBody) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.postBody->size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.postBody->constData());
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    }
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, request.maxRedirects);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);

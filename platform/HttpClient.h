@@ -1,5 +1,5 @@
 #pragma once
-// pw::HttpClient: one HTTP GET on libcurl. Redirects are followed (http and https
+// pw::HttpClient: one HTTP GET (or a form POST) on libcurl. Redirects are followed (http and https
 // only, redirects included), only the final body is kept, the final status and
 // URL are reported; TLS peers are verified. Every request names its program in
 // "User-Agent" (many image hosts refuse requests without one). Used by the
@@ -16,6 +16,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,11 @@ struct HttpRequest {
     // The "User-Agent" of this request; empty means defaultUserAgent(). A value
     // with a line break is never sent (the default goes instead).
     QByteArray userAgent;
+    // When set, the request is a POST of these bytes (a sign-in form) with
+    // `postContentType`; a POST follows no redirect, so its body goes to the
+    // address given and nowhere else.
+    std::optional<QByteArray> postBody;
+    QByteArray postContentType = "application/x-www-form-urlencoded";
 };
 
 struct HttpResponse {
@@ -58,7 +64,7 @@ public:
     HttpTransfer(const HttpTransfer&) = delete;
     HttpTransfer& operator=(const HttpTransfer&) = delete;
 
-    // Runs the GET on the calling thread. A transfer object runs one get() at a time.
+    // Runs the request on the calling thread. A transfer object runs one get() at a time.
     HttpResponse get(const HttpRequest& request);
     // Ends a running get() promptly (it returns with `cancelled`); a get() started
     // after cancel() returns cancelled at once.

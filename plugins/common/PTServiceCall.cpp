@@ -38,6 +38,7 @@ PTServiceReply PTServiceCall::perform(const PTServiceRequest& request, double ti
     http.url = request.url;
     http.headers = request.headers;
     http.userAgent = request.userAgent;
+    http.postBody = request.postBody;
     // The transfer's own limit backs the clock's up in real time.
     http.timeout = timeOut;
 

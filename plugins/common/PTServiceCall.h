@@ -1,5 +1,5 @@
 #pragma once
-// One request to a web service: an HTTP GET on a thread of its own while the
+// One request to a web service: an HTTP GET (or a form POST) on a thread of its own while the
 // calling thread waits on a clock, in steps, until the answer or the failure
 // is in or the time-out has passed. A failure (no connection, a refused or
 // broken transfer) ends the wait at once, never the time-out; a call that
@@ -20,6 +20,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct PTServiceRequest {
     // The "User-Agent" text of a source that has one of its own; empty: the
     // program's.
     QByteArray userAgent;
+    // A form to POST instead of the GET (a sign-in); never logged.
+    std::optional<QByteArray> postBody;
 };
 
 struct PTServiceReply {

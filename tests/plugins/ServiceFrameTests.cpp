@@ -69,6 +69,30 @@ TEST_F(ServiceCall, AnAnswerOfAnyStatusComesBackWithItsBodyAndTheHeadersGoOut)
     EXPECT_EQ(missing.body, QByteArray("gone"));
 }
 
+// A sign-in form is posted where it is addressed and nowhere else: a redirect
+// is answered as it stands, so the form's password never follows it.
+TEST_F(ServiceCall, AFormIsPostedWithItsBodyAndFollowsNoRedirect)
+{
+    server.route("POST", "/login", [](const LoopbackWebServer::Request& r) {
+        return LoopbackWebServer::Response::text("type=" + r.header("Content-Type") + " body=" + r.body, "text/plain");
+    });
+    LoopbackWebServer::Response moved = LoopbackWebServer::Response::text("", "text/plain", 302);
+    moved.headers.push_back({"Location", server.urlText("/elsewhere").toUtf8()});
+    server.route("POST", "/moved", [moved](const LoopbackWebServer::Request&) { return moved; });
+    server.route("POST", "/elsewhere", "reached", "text/plain");
+    server.route("GET", "/elsewhere", "reached", "text/plain");
+
+    PTServiceRequest request{server.url("/login")};
+    request.postBody = QByteArray("Email=a%40b&Passwd=x");
+    const PTServiceReply posted = PTServiceCall::perform(request, 60, *pw::Clock::system());
+    EXPECT_EQ(posted.body, QByteArray("type=application/x-www-form-urlencoded body=Email=a%40b&Passwd=x"));
+
+    request.url = server.url("/moved");
+    const PTServiceReply redirected = PTServiceCall::perform(request, 60, *pw::Clock::system());
+    EXPECT_EQ(redirected.status, 302);
+    EXPECT_TRUE(server.requestsTo("/elsewhere").empty());
+}
+
 // A failure ends the wait at once; the wait never runs out its time-out for it.
 TEST_F(ServiceCall, AFailureEndsTheWaitAtOnce)
 {

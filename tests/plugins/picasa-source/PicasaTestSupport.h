@@ -1,0 +1,156 @@
+#pragma once
+// The world of the picasa-source tests: the fake service with two accounts,
+// their public and private albums and photos, and a keyword search; an
+// in-memory credential store; and the plug-in's principal class pointed at
+// the fake.
+
+#include "../TestPrinting.h"
+
+#include "PTPicasa.h"
+#include "PTPictroveUUIDs.h"
+#include "PTSecretSettings.h"
+#include "PTSettingsArchive.h"
+#include "PicasaClient.h"
+
+#include "doubles/MemoryCredentialStore.h"
+#include "gxaddon/GXLog.h"
+#include "pictrove/GXChannelInfo.h"
+#include "platform/UUID.h"
+#include "support/ChannelsTestSupport.h"
+#include "support/TestSupport.h"
+#include "support/fakes/FakePicasaService.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+
+namespace pw {
+// Readable settings values in test failure messages.
+inline void PrintTo(const Value& value, std::ostream* os)
+{
+    *os << value.debugString().toStdString();
+}
+} // namespace pw
+
+namespace picasatest {
+
+using pw::test::FakePicasaService;
+
+inline const QString kAlice = QStringLiteral("alice@example.org");
+inline const QString kAlicePassword = QStringLiteral("wonder land");
+inline const QString kBob = QStringLiteral("bob@example.org");
+inline const QString kBobPassword = QStringLiteral("builder");
+inline const QString kService = QString::fromLatin1(pt::kPicasaPictroveUUID);
+// 12 May 2008, 13:45:10 UTC.
+inline constexpr qint64 kTaken = 1210599910000;
+
+// The build's output tree, found from the test executable ("<build>/tests/bin").
+inline QString bundlePath()
+{
+    QString out = pw::test::buildOutputDir();
+    if (out.isEmpty())
+        out = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../../out");
+    return out + "/lib/pellwick/PlugIns/picasa-source.gxds";
+}
+
+inline QByteArray jpeg(QColor colour, QSize size = QSize(8, 6))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+// alice: "Holidays" (public: p1, p2, p3), "Diary" (private: p4), "Cats"
+// (public: p5). bob: "Trains" (public: p6, p7), "Secret" (private: p8).
+// Search "sunset": 1300 photos s1..s1300 (no pictures); "café & tea": p3.
+inline void populate(FakePicasaService& service)
+{
+    auto photo = [&](const QString& id, const QString& title, QColor colour) {
+        service.addPhoto({id, title, title + " described", kTaken, jpeg(colour)});
+    };
+    photo("p1", "Beach", Qt::red);
+    photo("p2", "Hotel room", Qt::green);
+    photo("p3", "Café", Qt::blue);
+    photo("p4", "Dear diary", Qt::yellow);
+    photo("p5", "Tabby", Qt::cyan);
+    photo("p6", "Steam", Qt::gray);
+    photo("p7", "Diesel", Qt::darkRed);
+    photo("p8", "Hidden", Qt::darkGreen);
+    service.addAccount({kAlice,
+                        kAlicePassword,
+                        {{"5001", "Holidays", "public", {"p1", "p2", "p3"}},
+                         {"5002", "Diary", "private", {"p4"}},
+                         {"5003", "Cats", "public", {"p5"}}}});
+    service.addAccount({kBob, kBobPassword, {{"6001", "Trains", "public", {"p6", "p7"}}, {"6002", "Secret", "private", {"p8"}}}});
+    std::vector<QString> sunset;
+    for (int i = 1; i <= 1300; ++i) {
+        const QString id = QStringLiteral("s%1").arg(i);
+        service.addPhoto({id, QStringLiteral("Sunset %1").arg(i), QString(), kTaken, QByteArray()});
+        sunset.push_back(id);
+    }
+    service.setSearchResult("sunset", sunset);
+    service.setSearchResult(QStringLiteral("café & tea"), {"p3"});
+}
+
+inline GXChannelInfo::Ptr channel(const pw::Dictionary& settings,
+                                  const QString& uuid = QStringLiteral("9A5A0000-0000-0000-0000-000000000001"))
+{
+    GXChannelInfo::Ptr info = GXChannelInfo::channelInfo();
+    info->setUuid(uuid);
+    info->setTitle(QStringLiteral("Picasa channel"));
+    info->setUserInfo(PTSettingsArchive::archive(settings));
+    return info;
+}
+
+inline std::optional<pw::Dictionary> settingsOf(const GXChannelInfo::Ptr& info)
+{
+    return PTSettingsArchive::unarchive(info->userInfo());
+}
+
+// {"feed": address} records of chosen albums.
+inline pw::Array chosenAlbums(const FakePicasaService& service, const QString& user, std::initializer_list<const char*> ids)
+{
+    pw::Array albums;
+    for (const char* id : ids)
+        albums.push_back(pw::Dictionary{{"feed", service.albumFeed(user, QString::fromLatin1(id))}});
+    return albums;
+}
+
+// PTPicasa with its wizard reachable.
+class TestPicasa : public PTPicasa {
+public:
+    using PTPicasa::PTPicasa;
+    PTSettingController* wizardObject() const { return settingControllerObject(); }
+};
+
+// The fake, a store and the host's instance of the plug-in on them.
+class PicasaWorld {
+public:
+    PicasaWorld() : picasa(bundlePath())
+    {
+        populate(service);
+        picasa.setServiceSettings(PTServiceSettings(service.serviceSettings()));
+        picasa.setCredentialStore(store);
+    }
+
+    // The password in the store, under a new reference.
+    QString storedPassword(const QString& password)
+    {
+        const QString reference = pw::newUUIDString();
+        store->storeSecret(kService, reference, password);
+        return reference;
+    }
+
+    FakePicasaService service;
+    std::shared_ptr<pw::MemoryCredentialStore> store = std::make_shared<pw::MemoryCredentialStore>();
+    TestPicasa picasa;
+};
+
+using LogCapture = channelstest::LogCapture;
+
+} // namespace picasatest
