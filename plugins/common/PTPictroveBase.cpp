@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 // Two retrieval threads may read the same old channel at once; one lock keeps
@@ -139,23 +141,36 @@ void PTPictroveBase::showSettings(GXChannelInfo::Ptr channelInfo, GXSettingsDele
     // Settings that do not decode open as a new channel: finishing makes a new
     // channel rather than overwriting the old one with defaults.
     cachedChannelUUID = settings ? channelInfo->uuid() : QString();
+    if (makesSettingControllerOnEveryRequest()) {
+        // Each request has a controller of its own, which may still be open
+        // when the next one opens: it finishes as an edit of the channel it
+        // was opened for, whatever was opened since.
+        settingController->setResultDelegate(
+            [this, uuid = cachedChannelUUID](const pw::Dictionary& settings, const QString& channelName) {
+                handOverResult(settings, channelName, uuid);
+            });
+    }
     settingController->showWindowWithUserInfo(settings ? &*settings : nullptr,
                                               channelInfo ? channelInfo->title() : QString());
 }
 
 void PTPictroveBase::receiveResult(const pw::Dictionary& settings, const QString& channelName)
 {
+    handOverResult(settings, channelName, std::exchange(cachedChannelUUID, QString()));
+}
+
+void PTPictroveBase::handOverResult(const pw::Dictionary& settings, const QString& channelName,
+                                    const QString& channelUUID)
+{
     GXChannelInfo::Ptr info = GXChannelInfo::channelInfo();
     if (!PTSettingsArchive::archiveInto(*info, settings)) {
         // Handing on empty settings would wipe the channel's: nothing is sent.
         GXLOG("The settings of channel %@ cannot be stored; the channel stays as it was", channelName);
-        cachedChannelUUID.clear();
         return;
     }
     info->setTitle(channelName);
-    info->setUuid(cachedChannelUUID);
+    info->setUuid(channelUUID);
     info->setUrl(channelURLForSettings(settings));
-    cachedChannelUUID.clear();
     if (_delegate && _selector)
         (_delegate->*_selector)(info, this);
 }

@@ -65,7 +65,8 @@ public:
 
 protected:
     virtual std::unique_ptr<PTSettingController> makeSettingController() = 0;
-    // facebook-source makes a new controller for every request.
+    // facebook-source makes a new controller for every request; each one
+    // finishes as an edit of the channel it was opened for.
     virtual bool makesSettingControllerOnEveryRequest() const { return false; }
     // rss-source and picasa-source take an earlier window away before filling.
     virtual bool closesSettingControllerBeforeFilling() const { return false; }
@@ -77,6 +78,7 @@ protected:
     PTSettingController* settingControllerObject() const { return settingController.get(); }
 
 private:
+    void handOverResult(const pw::Dictionary& settings, const QString& channelName, const QString& channelUUID);
     std::optional<pw::Dictionary> readSettings(const GXChannelInfo::Ptr& channelInfo, bool* moved) const;
 
     pw::Bundle::Ptr _bundle;

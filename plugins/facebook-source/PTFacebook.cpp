@@ -1,0 +1,236 @@
+#include "PTFacebook.h"
+
+#include "FBthread.h"
+#include "PTPictroveUUIDs.h"
+#include "PTSettingsArchive.h"
+#include "PTShuffle.h"
+
+#include "gxaddon/GXImageExtend.h"
+#include "gxaddon/GXLog.h"
+#include "pictrove/GXPlugin.h"
+#include "platform/HttpClient.h"
+
+#include <QSet>
+
+#include <exception>
+
+GX_EXPORT_PICTROVE_PLUGIN(PTFacebook)
+
+namespace {
+
+// Addresses from the service are used only when they are web addresses.
+QUrl webAddress(const QString& text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    return pw::isHttpUrl(url) ? url : QUrl();
+}
+
+} // namespace
+
+PTFacebook::PTFacebook(const QString& bundlePath) : PTPictroveBase(bundlePath), m_clock(pw::Clock::system()) {}
+
+PTFacebook::PTFacebook(const PTFacebook& host, int)
+    : PTPictroveBase(host.sharedBundle()), m_serviceSettings(host.serviceSettings()), m_clock(host.clock())
+{
+    setCredentialStore(host.credentialStore());
+}
+
+PTFacebook::~PTFacebook() = default;
+
+QString PTFacebook::pictroveUUID() const
+{
+    return QString::fromLatin1(pt::kFacebookPictroveUUID);
+}
+
+int64_t PTFacebook::integerSetting(const pw::Dictionary& settings, const char* key, int64_t fallback)
+{
+    auto it = settings.find(QString::fromLatin1(key));
+    if (it == settings.end())
+        return fallback;
+    if (std::optional<int64_t> value = it->second.toInteger())
+        return *value;
+    if (std::optional<bool> flag = it->second.toBool())
+        return *flag ? 1 : 0;
+    return fallback;
+}
+
+QString PTFacebook::stringSetting(const pw::Dictionary& settings, const char* key)
+{
+    auto it = settings.find(QString::fromLatin1(key));
+    return it != settings.end() && it->second.string() ? *it->second.string() : QString();
+}
+
+QStringList PTFacebook::stringsSetting(const pw::Dictionary& settings, const char* key)
+{
+    QStringList out;
+    auto it = settings.find(QString::fromLatin1(key));
+    if (it != settings.end() && it->second.array())
+        for (const pw::Value& element : *it->second.array())
+            if (element.string())
+                out << *element.string();
+    return out;
+}
+
+PTServiceSettings PTFacebook::serviceSettings() const
+{
+    {
+        std::lock_guard lock(m_settingsMutex);
+        if (m_serviceSettings)
+            return *m_serviceSettings;
+    }
+    return PTServiceSettings::forBundle(bundle());
+}
+
+void PTFacebook::setServiceSettings(PTServiceSettings settings)
+{
+    std::lock_guard lock(m_settingsMutex);
+    m_serviceSettings = std::move(settings);
+}
+
+std::shared_ptr<pw::Clock> PTFacebook::clock() const
+{
+    std::lock_guard lock(m_settingsMutex);
+    return m_clock;
+}
+
+void PTFacebook::setClock(std::shared_ptr<pw::Clock> clock)
+{
+    std::lock_guard lock(m_settingsMutex);
+    m_clock = clock ? std::move(clock) : pw::Clock::system();
+}
+
+std::unique_ptr<PTFacebook> PTFacebook::newRetrievalInstance() const
+{
+    return std::unique_ptr<PTFacebook>(new PTFacebook(*this, 0));
+}
+
+std::vector<PTSecretKey> PTFacebook::secretKeys() const
+{
+    return {PTSecretSettings::kFacebookSessionKey, PTSecretSettings::kFacebookSessionSecret};
+}
+
+QUrl PTFacebook::channelURLForSettings(const pw::Dictionary& settings) const
+{
+    return PTSettingsArchive::urlForKey(settings, QString::fromLatin1(kChannelURLKey));
+}
+
+std::unique_ptr<PTSettingController> PTFacebook::makeSettingController()
+{
+    return nullptr;
+}
+
+pw::Dictionary PTFacebook::sessionOfSettings(const pw::Dictionary& settings) const
+{
+    std::shared_ptr<pw::CredentialStore> store = credentialStore();
+    if (!store)
+        return {};
+    const std::optional<QString> key =
+        PTSecretSettings::secretForSettings(*store, pictroveUUID(), settings, PTSecretSettings::kFacebookSessionKey);
+    const std::optional<QString> secret =
+        PTSecretSettings::secretForSettings(*store, pictroveUUID(), settings, PTSecretSettings::kFacebookSessionSecret);
+    if (!key || !secret || key->isEmpty() || secret->isEmpty())
+        return {};
+    return {{FBConnection::kSessionKey, *key},
+            {FBConnection::kSessionSecret, *secret},
+            {FBConnection::kSessionUID, stringSetting(settings, kLoginUIDKey)}};
+}
+
+std::vector<GXAlbum::Ptr> PTFacebook::retrieveAlbums(GXChannelInfo::Ptr channelInfo, double)
+{
+    try {
+        return newRetrievalInstance()->newInstanceToRetrieveAlbums(channelInfo);
+    } catch (const std::exception& e) {
+        GXLOG("Listing the albums failed: %@", e);
+        return {};
+    }
+}
+
+pw::Array PTFacebook::retrieveContentParameterList(GXChannelInfo::Ptr channelInfo, GXAlbum::Ptr ofAlbum, double)
+{
+    try {
+        return newRetrievalInstance()->newInstanceToRetrieveContentParameterList(channelInfo, ofAlbum);
+    } catch (const std::exception& e) {
+        GXLOG("Listing the photos failed: %@", e);
+        return {};
+    }
+}
+
+GXContent::Ptr PTFacebook::retrieveContent(const pw::Value& parameter, double)
+{
+    try {
+        return newRetrievalInstance()->newInstanceToRetrieveContent(parameter);
+    } catch (const std::exception& e) {
+        GXLOG("Loading a photo failed: %@", e);
+        return nullptr;
+    }
+}
+
+std::vector<GXAlbum::Ptr> PTFacebook::newInstanceToRetrieveAlbums(const GXChannelInfo::Ptr& channelInfo)
+{
+    std::vector<GXAlbum::Ptr> albums;
+    const pw::Dictionary settings = channelSettings(channelInfo).value_or(pw::Dictionary{});
+    pw::Array records;
+    {
+        FBthread worker(serviceSettings(), clock());
+        worker.setSession(sessionOfSettings(settings));
+        worker.getAlbum(settings);
+        worker.waitForAnswer(kListTimeOut);
+        records = worker.getAlbumlist();
+        worker.close();
+    }
+
+    const bool chosenOnly = integerSetting(settings, kChoseAlbumModeKey) == 1;
+    const QStringList chosenList = stringsSetting(settings, kAlbumAidKey);
+    const QSet<QString> chosen(chosenList.begin(), chosenList.end());
+    for (const pw::Value& record : records) {
+        const QString aid = record.stringForKey(QStringLiteral("aid")).value_or(QString());
+        if (chosenOnly && !chosen.contains(aid))
+            continue;
+        GXAlbum::Ptr album = GXAlbum::album();
+        album->setAlbumID(channelInfo->uuid() + aid);
+        album->setTitle(record.stringForKey(QStringLiteral("name")).value_or(QString()));
+        album->setDescription(aid);
+        album->setUrl(webAddress(record.stringForKey(QStringLiteral("link")).value_or(QString())));
+        albums.push_back(album);
+    }
+    return albums;
+}
+
+pw::Array PTFacebook::newInstanceToRetrieveContentParameterList(const GXChannelInfo::Ptr& channelInfo,
+                                                                const GXAlbum::Ptr& album)
+{
+    pw::Dictionary settings = channelSettings(channelInfo).value_or(pw::Dictionary{});
+    if (album && !album->description().isEmpty())
+        settings[QString::fromLatin1(kAlbumIDKey)] = album->description();
+    pw::Array photos;
+    {
+        FBthread worker(serviceSettings(), clock());
+        worker.setSession(sessionOfSettings(settings));
+        worker.getPhoto(settings);
+        worker.waitForAnswer(kListTimeOut);
+        photos = worker.getPhotolist();
+        worker.close();
+    }
+    if (integerSetting(settings, kIsRandomKey) == 1)
+        PTShuffle::shuffle(photos);
+    return photos;
+}
+
+GXContent::Ptr PTFacebook::newInstanceToRetrieveContent(const pw::Value& parameter)
+{
+    if (!parameter.dictionary())
+        return nullptr;
+    GXContent::Ptr content = GXContent::content();
+    const QString source = parameter.stringForKey(QStringLiteral("src_big")).value_or(QString());
+    // Only web addresses are fetched: a record can never name a local file.
+    const QUrl picture = webAddress(source);
+    if (!picture.isEmpty())
+        content->setMainImage(GXImageExtend::imageFromURL(picture, kPictureTimeOut));
+    else if (!source.isEmpty())
+        GXLOG("A photo's picture address is no web address; it is not fetched");
+    content->setUrl(webAddress(parameter.stringForKey(QStringLiteral("link")).value_or(QString())));
+    content->setDescription(parameter.stringForKey(QStringLiteral("caption")).value_or(QString()));
+    // The photo's service id: My Gallery knows a photo it holds by it.
+    content->setUniqueID(parameter.stringForKey(QStringLiteral("pid")).value_or(QString()));
+    return content;
+}

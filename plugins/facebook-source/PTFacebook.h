@@ -1,0 +1,95 @@
+#pragma once
+// PTFacebook: the source that feeds a channel from the photo albums of one
+// account of the Facebook photo service (the signed-in user's own or a
+// friend's). Every retrieval runs on a fresh instance whose worker (FBthread)
+// has its own client connection and thread; an album or photo list waits at
+// most 20 s and a picture 30 s, whatever time-out the host gives. The
+// service's addresses, key and secret are the plug-in's own settings
+// (PTServiceSettings); the channel's session key and secret live in the
+// credential store, the settings hold their references.
+//
+// Threading: the host's one instance serves the skeleton operations and makes
+// the retrieval instances from any thread; the service settings and the clock
+// are guarded by a lock (tests replace them). The wizards run on the main
+// thread: each settings request makes a new one, and one still open stays
+// usable and finishes as an edit of the channel it was opened for.
+
+#include "PTPictroveBase.h"
+#include "PTServiceSettings.h"
+
+#include "platform/Clock.h"
+
+#include <memory>
+#include <mutex>
+
+class FBSettingController;
+
+class PTFacebook : public PTPictroveBase {
+public:
+    // Keys of the channel settings.
+    static constexpr const char* kUIDKey = "uid";
+    static constexpr const char* kChoseAlbumModeKey = "choseAlbumMode";
+    static constexpr const char* kAlbumAidKey = "albumAid";
+    static constexpr const char* kIsRandomKey = "israndom";
+    static constexpr const char* kChannelURLKey = "channelURL";
+    static constexpr const char* kFriendNameKey = "friendName";
+    static constexpr const char* kLoginUIDKey = "loginuid";
+    static constexpr const char* kAccountTypeKey = "accountType";
+    // Set in a copy of the settings for one photo list.
+    static constexpr const char* kAlbumIDKey = "albumID";
+
+    // The worker's fixed waits.
+    static constexpr double kListTimeOut = 20.0;
+    static constexpr double kPictureTimeOut = 30.0;
+
+    explicit PTFacebook(const QString& bundlePath);
+    ~PTFacebook() override;
+
+    std::vector<GXAlbum::Ptr> retrieveAlbums(GXChannelInfo::Ptr channelInfo, double timeOut) override;
+    pw::Array retrieveContentParameterList(GXChannelInfo::Ptr channelInfo, GXAlbum::Ptr ofAlbum,
+                                           double timeOut) override;
+    GXContent::Ptr retrieveContent(const pw::Value& parameter, double timeOut) override;
+
+    QString pictroveUUID() const override;
+
+    // Typed reads of channel settings: an integer (a boolean counts as 0 or 1)
+    // or the fallback; a string or an empty one; the strings of a list.
+    static int64_t integerSetting(const pw::Dictionary& settings, const char* key, int64_t fallback = 0);
+    static QString stringSetting(const pw::Dictionary& settings, const char* key);
+    static QStringList stringsSetting(const pw::Dictionary& settings, const char* key);
+
+    // The session of a channel's settings from the credential store (or the
+    // older clear values), as FBConnection restores it; empty without one.
+    pw::Dictionary sessionOfSettings(const pw::Dictionary& settings) const;
+
+    // The plug-in's own settings, read afresh for every retrieval and every
+    // wizard unless replaced (tests).
+    PTServiceSettings serviceSettings() const;
+    void setServiceSettings(PTServiceSettings settings);
+    std::shared_ptr<pw::Clock> clock() const;
+    void setClock(std::shared_ptr<pw::Clock> clock);
+
+    // The wizard opened last (tests look at it); nullptr before the first.
+    FBSettingController* latestWizard() const { return m_latestWizard.lock().get(); }
+
+protected:
+    std::unique_ptr<PTSettingController> makeSettingController() override;
+    bool makesSettingControllerOnEveryRequest() const override { return true; }
+    QUrl channelURLForSettings(const pw::Dictionary& settings) const override;
+    std::vector<PTSecretKey> secretKeys() const override;
+
+private:
+    PTFacebook(const PTFacebook& host, int);
+    std::unique_ptr<PTFacebook> newRetrievalInstance() const;
+
+    std::vector<GXAlbum::Ptr> newInstanceToRetrieveAlbums(const GXChannelInfo::Ptr& channelInfo);
+    pw::Array newInstanceToRetrieveContentParameterList(const GXChannelInfo::Ptr& channelInfo, const GXAlbum::Ptr& album);
+    GXContent::Ptr newInstanceToRetrieveContent(const pw::Value& parameter);
+
+    mutable std::mutex m_settingsMutex;
+    std::optional<PTServiceSettings> m_serviceSettings; // guarded by m_settingsMutex
+    std::shared_ptr<pw::Clock> m_clock;                 // guarded by m_settingsMutex
+    // Main thread: the wizards still open, kept until their window is closed.
+    std::vector<std::shared_ptr<FBSettingController>> m_openWizards;
+    std::weak_ptr<FBSettingController> m_latestWizard;
+};

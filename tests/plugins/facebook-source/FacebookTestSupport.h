@@ -1,0 +1,134 @@
+#pragma once
+// The world of the facebook-source tests: the fake service with three users
+// (alice, her friends bob and carol), their albums and photos; an in-memory
+// credential store; and the plug-in's principal class pointed at the fake.
+
+#include "../TestPrinting.h"
+
+#include "FacebookClient.h"
+#include "PTFacebook.h"
+#include "PTPictroveUUIDs.h"
+#include "PTSecretSettings.h"
+#include "PTSettingsArchive.h"
+
+#include "doubles/MemoryCredentialStore.h"
+#include "gxaddon/GXLog.h"
+#include "pictrove/GXChannelInfo.h"
+#include "platform/UUID.h"
+#include "support/ChannelsTestSupport.h"
+#include "support/TestSupport.h"
+#include "support/fakes/FakeFacebookService.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+
+namespace pw {
+inline void PrintTo(const Value& value, std::ostream* os)
+{
+    *os << value.debugString().toStdString();
+}
+} // namespace pw
+
+namespace facebooktest {
+
+using pw::test::FakeFacebookService;
+
+inline const QString kAlice = QStringLiteral("1001");
+inline const QString kBob = QStringLiteral("1002");
+inline const QString kCarol = QStringLiteral("1003");
+inline const QString kLonely = QStringLiteral("1004"); // no friends
+inline const QString kService = QString::fromLatin1(pt::kFacebookPictroveUUID);
+inline const QString kChannelUUID = QStringLiteral("FB000000-0000-0000-0000-000000000001");
+
+inline QString bundlePath()
+{
+    QString out = pw::test::buildOutputDir();
+    if (out.isEmpty())
+        out = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../../out");
+    return out + "/lib/pellwick/PlugIns/facebook-source.gxds";
+}
+
+inline QByteArray jpeg(QColor colour, QSize size = QSize(8, 6))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+// alice: five albums a1..a5 ("Beach" with p11..p13, "Cats" with p21, "Empty",
+// "Garden" with p41..p60, "Tea & cake" with p51); friends bob and carol.
+// bob: "Trains" (p71, p72). carol: none. lonely: "Alone" (p91).
+inline void populate(FakeFacebookService& service)
+{
+    using Photo = FakeFacebookService::Photo;
+    std::vector<Photo> garden;
+    for (int i = 41; i <= 60; ++i)
+        garden.push_back({QStringLiteral("p%1").arg(i), QStringLiteral("Flower %1").arg(i), {}});
+    service.addUser({kAlice,
+                     QStringLiteral("Alice Example"),
+                     {kBob, kCarol},
+                     {{"a1", "Beach", {{"p11", "Sand", jpeg(Qt::red)}, {"p12", "", jpeg(Qt::green)}, {"p13", "Waves", jpeg(Qt::blue)}}},
+                      {"a2", "Cats", {{"p21", "Tabby %s %n", jpeg(Qt::yellow)}}},
+                      {"a3", "Empty", {}},
+                      {"a4", "Garden", garden},
+                      {"a5", QStringLiteral("Tea & cake"), {{"p51", "Cake", jpeg(Qt::cyan)}}}}});
+    service.addUser({kBob, QStringLiteral("Bob Builder"), {kAlice}, {{"b1", "Trains", {{"p71", "Steam", jpeg(Qt::gray)}, {"p72", "Diesel", jpeg(Qt::darkRed)}}}}});
+    service.addUser({kCarol, QStringLiteral("carol"), {kAlice}, {}});
+    service.addUser({kLonely, QStringLiteral("Lone Wolf"), {}, {{"l1", "Alone", {{"p91", "Me", jpeg(Qt::darkGreen)}}}}});
+}
+
+inline GXChannelInfo::Ptr channel(const pw::Dictionary& settings, const QString& uuid = kChannelUUID)
+{
+    GXChannelInfo::Ptr info = GXChannelInfo::channelInfo();
+    info->setUuid(uuid);
+    info->setTitle(QStringLiteral("Facebook channel"));
+    info->setUserInfo(PTSettingsArchive::archive(settings));
+    return info;
+}
+
+inline std::optional<pw::Dictionary> settingsOf(const GXChannelInfo::Ptr& info)
+{
+    return PTSettingsArchive::unarchive(info->userInfo());
+}
+
+// The fake, a store and the host's instance of the plug-in on them.
+class FacebookWorld {
+public:
+    FacebookWorld() : facebook(bundlePath())
+    {
+        populate(service);
+        facebook.setServiceSettings(PTServiceSettings(service.serviceSettings()));
+        facebook.setCredentialStore(store);
+    }
+
+    // Channel settings of an account's albums seen by alice, her session in
+    // the store under new references.
+    pw::Dictionary settingsFor(const QString& uid, int choseAlbumMode = 0, pw::Array aids = {}, int random = 0)
+    {
+        const FakeFacebookService::Session session = service.sessionFor(kAlice);
+        const QString keyRef = pw::newUUIDString();
+        const QString secretRef = pw::newUUIDString();
+        store->storeSecret(kService, keyRef, session.key);
+        store->storeSecret(kService, secretRef, session.secret);
+        pw::Dictionary settings{{"uid", uid},           {"loginuid", kAlice},         {"sessionKeyRef", keyRef},
+                                {"sessionSecretRef", secretRef}, {"accountType", uid == kAlice ? 0 : 1},
+                                {"choseAlbumMode", choseAlbumMode}, {"israndom", random}};
+        if (choseAlbumMode == 1)
+            settings["albumAid"] = aids;
+        return settings;
+    }
+
+    FakeFacebookService service;
+    std::shared_ptr<pw::MemoryCredentialStore> store = std::make_shared<pw::MemoryCredentialStore>();
+    PTFacebook facebook;
+};
+
+using LogCapture = channelstest::LogCapture;
+
+} // namespace facebooktest
