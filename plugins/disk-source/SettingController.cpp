@@ -1,13 +1,13 @@
 #include "SettingController.h"
 
 #include "PTDisk.h"
+#include "PTFolderChooser.h"
 #include "PTFoldOut.h"
 #include "PTHomePath.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -192,19 +192,8 @@ void SettingController::switchMode()
 
 void SettingController::browse()
 {
-    auto* panel = new QFileDialog(m_window);
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setFileMode(QFileDialog::Directory);
-    panel->setOption(QFileDialog::ShowDirsOnly, true);
-    panel->setWindowModality(Qt::WindowModal);
-    const QString start = PTHomePath::expand(m_imagePath->text());
-    if (QFileInfo(start).isDir())
-        panel->setDirectory(start);
-    connect(panel, &QFileDialog::finished, this, [this, panel](int result) {
-        const QStringList chosen = panel->selectedFiles();
-        openPanelDidEnd(result == QDialog::Accepted ? 1 : 0, chosen.isEmpty() ? QString() : chosen.first());
-    });
-    panel->open();
+    PTFolderChooser::open(m_window, PTHomePath::expand(m_imagePath->text()),
+                          [this](int returnCode, const QString& folder) { openPanelDidEnd(returnCode, folder); });
 }
 
 void SettingController::openPanelDidEnd(int returnCode, const QString& chosenFolder)

@@ -14,7 +14,6 @@
 
 
 class QButtonGroup;
-class QFileDialog;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;

@@ -13,6 +13,10 @@
 #include "support/ChannelsTestSupport.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +49,20 @@ inline GXHost::Options hostOptions(const ScopedHome& home, std::vector<std::shar
     options.notificationCenter = &NotificationCenter::defaultCenter();
     options.keepAwake = [] {};
     return options;
+}
+
+// For work on the host's own threads in real time (My Gallery's downloads):
+// true once `done` holds, false when `milliseconds` passed first.
+inline bool waitUntil(const std::function<bool()>& done, int milliseconds = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
 }
 
 } // namespace pw::test

@@ -1,0 +1,380 @@
+#include "iPhotoSettingController.h"
+
+#include "ui_MainSetting.h"
+
+#include "PTCheckListTable.h"
+#include "PTFolderChooser.h"
+#include "PTFoldOut.h"
+#include "PTHomePath.h"
+#include "PTLocalizedWidgets.h"
+#include "PTiPhoto.h"
+
+#include "gxaddon/GXRunAlertPanel.h"
+
+#include <QAbstractTableModel>
+#include <algorithm>
+#include <QButtonGroup>
+#include <QDir>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLayout>
+#include <QScreen>
+
+namespace {
+
+// One of the two lists: the controller's entries with a check column
+// ("checkbox") and a text column ("title").
+class EntryModel : public QAbstractTableModel {
+public:
+    EntryModel(iPhotoSettingController& owner, const QObject* table, QString titleHeader)
+        : m_owner(owner), m_table(table), m_titleHeader(std::move(titleHeader))
+    {
+    }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : m_owner.numberOfRowsInTableView(m_table);
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        if (index.column() == iPhotoSettingController::kCheckColumn && role == Qt::CheckStateRole)
+            return m_owner.tableViewObjectValue(m_table, QStringLiteral("checkbox"), index.row()).toInt() ? Qt::Checked
+                                                                                                           : Qt::Unchecked;
+        // Names from the library show as they are written (the cell draws plain text).
+        if (index.column() == iPhotoSettingController::kTitleColumn && role == Qt::DisplayRole)
+            return m_owner.tableViewObjectValue(m_table, QStringLiteral("title"), index.row());
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section == iPhotoSettingController::kTitleColumn)
+            return m_titleHeader;
+        return {};
+    }
+    void reload()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    iPhotoSettingController& m_owner;
+    const QObject* m_table;
+    QString m_titleHeader;
+};
+
+// A bundle without a string table: its keys show as they are written.
+const pw::Bundle& literalTexts()
+{
+    static const pw::Bundle* const bundle = new pw::Bundle(QString(), QString());
+    return *bundle;
+}
+
+void idsFromTags(QButtonGroup* group)
+{
+    for (QAbstractButton* button : group->buttons())
+        group->setId(button, button->property("tag").toInt());
+}
+
+} // namespace
+
+iPhotoSettingController::iPhotoSettingController(const pw::Bundle* bundle)
+    : m_bundle(bundle), m_ui(std::make_unique<Ui::MainSetting>())
+{
+    m_window = new QWidget(nullptr, Qt::Window);
+    Ui::MainSetting& ui = *m_ui;
+    ui.setupUi(m_window);
+    PTLocalizedWidgets::localize(m_window, m_bundle);
+    for (QButtonGroup* group : {ui.checkMode, ui.eCheckMode, ui.playMode})
+        idsFromTags(group);
+
+    m_albumModel = std::make_unique<EntryModel>(*this, ui.albumList, localized("AlbumColumn"));
+    m_eventModel = std::make_unique<EntryModel>(*this, ui.eventList, localized("EventColumn"));
+    const std::pair<PTCheckListTable*, QAbstractItemModel*> lists[] = {{ui.albumList, m_albumModel.get()},
+                                                                        {ui.eventList, m_eventModel.get()}};
+    for (const auto& [table, model] : lists) {
+        table->setModel(model);
+        table->setTitleColumn(kTitleColumn);
+        table->horizontalHeader()->setSectionResizeMode(kCheckColumn, QHeaderView::ResizeToContents);
+        table->horizontalHeader()->setStretchLastSection(true);
+    }
+    connect(ui.albumList, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == kCheckColumn)
+            checkAlbum(index.row());
+    });
+    connect(ui.eventList, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == kCheckColumn)
+            checkEvent(index.row());
+    });
+
+    // A link-styled switch: blue, underlined, the system font at 12 points.
+    ui.settingModeSwitch->setCursor(Qt::PointingHandCursor);
+    ui.settingModeSwitch->setStyleSheet(QStringLiteral("QPushButton { color: blue; text-decoration: underline; "
+                                                       "font-size: 12pt; border: none; text-align: left; }"));
+
+    connect(ui.finishButton, &QPushButton::clicked, this, [this] { apply(); });
+    connect(ui.cancelButton, &QPushButton::clicked, this, [this] { close(); });
+    connect(ui.settingModeSwitch, &QPushButton::clicked, this, [this] { toggleSettingMode(); });
+    connect(ui.resetChannelName, &QPushButton::clicked, this, [this] { resetChannelName(); });
+    connect(ui.browseLibrary, &QPushButton::clicked, this, [this] { browseLibrary(); });
+    connect(ui.checkMode, &QButtonGroup::idClicked, this, [this] { setAlbumCheckMode(); });
+    connect(ui.eCheckMode, &QButtonGroup::idClicked, this, [this] { setEventCheckMode(); });
+    // Finish answers the Return key of the name field; in the folder field
+    // Return reads the library named there.
+    connect(ui.channelName, &QLineEdit::returnPressed, this, [this] { m_ui->finishButton->click(); });
+    connect(ui.libraryFolder, &QLineEdit::editingFinished, this, [this] {
+        if (m_ui->libraryFolder->text() != m_loadedFolder)
+            loadLibrary();
+    });
+
+    ui.checkMode->button(0)->setChecked(true);
+    ui.eCheckMode->button(0)->setChecked(true);
+    ui.playMode->button(0)->setChecked(true);
+    setAlbumCheckMode();
+    setEventCheckMode();
+
+    ui.advancedSetting->hide();
+    ui.settingModeSwitch->setChecked(false);
+    m_window->adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = m_window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        m_window->move(frame.topLeft());
+    }
+}
+
+iPhotoSettingController::~iPhotoSettingController()
+{
+    delete m_window;
+}
+
+QString iPhotoSettingController::localized(const char* key) const
+{
+    return m_bundle ? m_bundle->localizedString(QString::fromUtf8(key)) : QString::fromUtf8(key);
+}
+
+void iPhotoSettingController::setResultDelegate(ResultSelector selector)
+{
+    m_selector = std::move(selector);
+}
+
+QWidget* iPhotoSettingController::mainWindow()
+{
+    return m_window;
+}
+
+void iPhotoSettingController::showWindowWithUserInfo(const pw::Dictionary* userInfo, const QString& channelName)
+{
+    // The library this channel reads, or the one the preferences name.
+    const QString chosen = userInfo ? PTiPhoto::stringSetting(*userInfo, PTiPhoto::kLibraryPathKey) : QString();
+    m_ui->libraryFolder->setText(chosen.isEmpty() ? iPhoto::libraryFolder().value_or(QString()) : chosen);
+    loadLibrary();
+    setInfo(userInfo, channelName);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    reloadLists();
+}
+
+void iPhotoSettingController::close()
+{
+    m_window->hide();
+}
+
+void iPhotoSettingController::loadLibrary()
+{
+    m_loadedFolder = m_ui->libraryFolder->text();
+    m_albums.clear();
+    m_events.clear();
+    m_selectedAlbums.clear();
+    m_selectedEvents.clear();
+    if (const std::optional<QString> folder = iPhoto::libraryFolder(m_loadedFolder)) {
+        if (const std::optional<pw::Dictionary> albumData = iPhoto::albumData(*folder)) {
+            m_albums = iPhoto::albums(*albumData);
+            m_events = iPhoto::events(*albumData);
+        }
+    }
+    reloadLists();
+}
+
+void iPhotoSettingController::reloadLists()
+{
+    static_cast<EntryModel*>(m_albumModel.get())->reload();
+    static_cast<EntryModel*>(m_eventModel.get())->reload();
+}
+
+void iPhotoSettingController::setDefaultValue()
+{
+    m_ui->channelName->setText(QString::fromLatin1(PTiPhoto::kDefaultChannelName));
+    m_selectedAlbums.clear();
+    m_selectedEvents.clear();
+}
+
+void iPhotoSettingController::checkRows(const std::vector<iPhoto::Entry>& entries, const std::vector<int64_t>& ids,
+                                        std::set<int>& rows)
+{
+    rows.clear();
+    for (size_t row = 0; row < entries.size(); ++row) {
+        if (std::find(ids.begin(), ids.end(), entries[row].id) != ids.end())
+            rows.insert(int(row));
+    }
+}
+
+void iPhotoSettingController::setInfo(const pw::Dictionary* settings, const QString& channelName)
+{
+    if (!m_ui->advancedSetting->isHidden()) {
+        const bool animated = PTFoldOut::isAnimated();
+        PTFoldOut::setAnimated(false);
+        PTFoldOut::fold(m_window, m_ui->advancedSetting, m_foldHeight);
+        PTFoldOut::setAnimated(animated);
+        m_ui->settingModeSwitch->setChecked(false);
+        m_ui->settingModeSwitch->setText(localized("ShowOptions"));
+    }
+    if (!settings) {
+        setDefaultValue();
+        return;
+    }
+    if (channelName.isNull())
+        return;
+    m_ui->channelName->setText(channelName);
+    selectTag(m_ui->checkMode, PTiPhoto::integerSetting(*settings, PTiPhoto::kAlbumCheckModeKey));
+    setAlbumCheckMode();
+    checkRows(m_albums, PTiPhoto::integerListSetting(*settings, PTiPhoto::kAlbumIDsKey), m_selectedAlbums);
+    selectTag(m_ui->eCheckMode, PTiPhoto::integerSetting(*settings, PTiPhoto::kEventCheckModeKey));
+    setEventCheckMode();
+    checkRows(m_events, PTiPhoto::integerListSetting(*settings, PTiPhoto::kEventIDsKey), m_selectedEvents);
+    selectTag(m_ui->playMode, PTiPhoto::integerSetting(*settings, PTiPhoto::kPlayModeKey));
+}
+
+int iPhotoSettingController::checkedTag(const QButtonGroup* group)
+{
+    return group->checkedId() == 1 ? 1 : 0;
+}
+
+void iPhotoSettingController::selectTag(QButtonGroup* group, int64_t tag)
+{
+    if (QAbstractButton* button = group->button(tag == 1 ? 1 : 0))
+        button->setChecked(true);
+}
+
+void iPhotoSettingController::toggleSettingMode()
+{
+    QWidget* box = m_ui->advancedSetting;
+    // Folding gives back exactly what opening took.
+    if (box->isHidden())
+        m_foldHeight = box->sizeHint().height() + std::max(0, m_window->layout()->spacing());
+    const bool open = m_ui->settingModeSwitch->isChecked();
+    if (open && box->isHidden())
+        PTFoldOut::open(m_window, box, m_foldHeight);
+    else if (!open && !box->isHidden())
+        PTFoldOut::fold(m_window, box, m_foldHeight);
+    m_ui->settingModeSwitch->setText(localized(open ? "HideOptions" : "ShowOptions"));
+}
+
+void iPhotoSettingController::resetChannelName()
+{
+    m_ui->channelName->setText(QString::fromLatin1(PTiPhoto::kDefaultChannelName));
+}
+
+void iPhotoSettingController::setAlbumCheckMode()
+{
+    m_ui->albumList->setEnabled(checkedTag(m_ui->checkMode) == 1);
+}
+
+void iPhotoSettingController::setEventCheckMode()
+{
+    m_ui->eventList->setEnabled(checkedTag(m_ui->eCheckMode) == 1);
+}
+
+void iPhotoSettingController::checkAlbum(int row)
+{
+    if (row < 0 || size_t(row) >= m_albums.size())
+        return;
+    if (!m_selectedAlbums.erase(row))
+        m_selectedAlbums.insert(row);
+    reloadLists();
+}
+
+void iPhotoSettingController::checkEvent(int row)
+{
+    if (row < 0 || size_t(row) >= m_events.size())
+        return;
+    if (!m_selectedEvents.erase(row))
+        m_selectedEvents.insert(row);
+    reloadLists();
+}
+
+void iPhotoSettingController::browseLibrary()
+{
+    PTFolderChooser::open(m_window, PTHomePath::expand(m_ui->libraryFolder->text()),
+                          [this](int returnCode, const QString& folder) { libraryPanelDidEnd(returnCode, folder); });
+}
+
+void iPhotoSettingController::libraryPanelDidEnd(int returnCode, const QString& chosenFolder)
+{
+    if (returnCode != 1 || chosenFolder.isEmpty())
+        return;
+    m_ui->libraryFolder->setText(QDir::cleanPath(chosenFolder));
+    loadLibrary();
+}
+
+int iPhotoSettingController::numberOfRowsInTableView(const QObject* tableView) const
+{
+    if (tableView == m_ui->albumList)
+        return int(m_albums.size());
+    if (tableView == m_ui->eventList)
+        return int(m_events.size());
+    return 0;
+}
+
+QVariant iPhotoSettingController::tableViewObjectValue(const QObject* tableView, const QString& columnIdentifier,
+                                                       int row) const
+{
+    const bool albums = tableView == m_ui->albumList;
+    const std::vector<iPhoto::Entry>& entries = albums ? m_albums : m_events;
+    if (tableView != m_ui->albumList && tableView != m_ui->eventList)
+        return {};
+    if (row < 0 || size_t(row) >= entries.size())
+        return {};
+    if (columnIdentifier == QLatin1String("title"))
+        return entries[size_t(row)].name;
+    if (columnIdentifier == QLatin1String("checkbox"))
+        return (albums ? m_selectedAlbums : m_selectedEvents).count(row) ? 1 : 0;
+    return {};
+}
+
+void iPhotoSettingController::apply()
+{
+    if (m_ui->channelName->text().isEmpty()) {
+        GXRunAlertPanel(m_bundle ? *m_bundle : literalTexts(), QStringLiteral("ChannelNameNotSet"),
+                        QStringLiteral("PleaseSetChannelName"), QStringLiteral("Ok"), std::nullopt, std::nullopt);
+        return;
+    }
+    if (m_selector) {
+        auto idsOf = [](const std::vector<iPhoto::Entry>& entries, const std::set<int>& rows) {
+            pw::Array ids(rows.size());
+            size_t i = 0;
+            for (int row : rows) // a set goes in row order
+                ids[i++] = pw::Value(entries[size_t(row)].id);
+            return ids;
+        };
+        pw::Dictionary settings;
+        const int albumMode = checkedTag(m_ui->checkMode);
+        settings[QString::fromLatin1(PTiPhoto::kAlbumCheckModeKey)] = albumMode;
+        if (albumMode == 1)
+            settings[QString::fromLatin1(PTiPhoto::kAlbumIDsKey)] = idsOf(m_albums, m_selectedAlbums);
+        const int eventMode = checkedTag(m_ui->eCheckMode);
+        settings[QString::fromLatin1(PTiPhoto::kEventCheckModeKey)] = eventMode;
+        if (eventMode == 1)
+            settings[QString::fromLatin1(PTiPhoto::kEventIDsKey)] = idsOf(m_events, m_selectedEvents);
+        settings[QString::fromLatin1(PTiPhoto::kPlayModeKey)] = checkedTag(m_ui->playMode);
+        // An empty field writes none: the channel then follows the preferences.
+        const QString folder = m_ui->libraryFolder->text().trimmed();
+        if (!folder.isEmpty())
+            settings[QString::fromLatin1(PTiPhoto::kLibraryPathKey)] = folder;
+        m_selector(settings, m_ui->channelName->text());
+    }
+    close();
+}
