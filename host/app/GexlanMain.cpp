@@ -11,6 +11,7 @@
 #include "ui/mainwindow/GXScroller.h"
 #include "ui/plugins/GXPictrovePlugInController.h"
 #include "ui/slideview/GXContentView.h"
+#include "ui/viewer/GXConsolePlayer.h"
 
 #include "channels/GXChannel.h"
 #include "channels/GXChannelManager.h"
@@ -104,6 +105,7 @@ GexlanMain::~GexlanMain()
         m_services.terminals->unregisterTerminal(m_terminal.get());
         m_terminal->detach();
     }
+    m_consolePlayer.reset();
     m_plugInController.reset();
     m_display.reset();
     m_frame.reset();
@@ -130,6 +132,7 @@ void GexlanMain::loadMainInterface()
         this);
     m_display->setOpenPreview([this] { return previewIsOpened(); }, [this] { openPreview(); });
     m_plugInController = std::make_unique<GXPictrovePlugInController>(m_services);
+    m_consolePlayer = std::make_unique<GXConsolePlayer>(m_services);
 
     // Texts and pictures of the interface file.
     ui.applicationMenu->setTitle(GXLocalized::text("Pellwick"));
@@ -385,8 +388,7 @@ bool GexlanMain::previewIsOpened() const
 
 void GexlanMain::previewClicked()
 {
-    // The slide viewer opens here; until the application has one, a click on
-    // the preview does nothing.
+    m_consolePlayer->show();
 }
 
 void GexlanMain::togglePlay()

@@ -31,6 +31,7 @@
 
 class GXChannelPage;
 class GXDevicePairingController;
+class GXConsolePlayer;
 class GXPictrovePlugInController;
 class GXMainDisplayController;
 class GXMainFrameController;
@@ -101,6 +102,8 @@ public:
     GXMainFrameController& frameController() const { return *m_frame; }
     GXMainDisplayController& displayController() const { return *m_display; }
     GXPictrovePlugInController& ptPlugInController() const { return *m_plugInController; }
+    // The slide viewer.
+    GXConsolePlayer& consolePlayer() const { return *m_consolePlayer; }
     // The item selected in the sidebar (a playlist, a gallery object, a frame or a root record).
     const std::any& effectiveFunctionViewItem() const { return m_effectiveFunctionViewItem; }
     void setEffectiveFunctionViewItem(std::any item) { m_effectiveFunctionViewItem = std::move(item); }
@@ -138,6 +141,7 @@ private:
     std::unique_ptr<GXMainFrameController> m_frame;
     std::unique_ptr<GXMainDisplayController> m_display;
     std::unique_ptr<GXPictrovePlugInController> m_plugInController;
+    std::unique_ptr<GXConsolePlayer> m_consolePlayer;
     std::any m_effectiveFunctionViewItem;
     std::shared_ptr<Display> m_terminal;
     std::vector<pw::ObserverHandle> m_observers;

@@ -22,6 +22,7 @@ using PWImageRecipes = std::vector<PWImageRecipe>;
 // The pictures of each area.
 PWImageRecipes mainWindowImages();
 PWImageRecipes slideViewImages();
+PWImageRecipes viewerImages();
 PWImageRecipes listImages();
 PWImageRecipes applicationIcons();
 PWImageRecipes frameImages();

@@ -27,7 +27,8 @@ int main(int argc, char** argv)
         return 1;
     }
     PWImageRecipes all;
-    for (PWImageRecipes list : {mainWindowImages(), slideViewImages(), listImages(), applicationIcons(), frameImages()})
+    for (PWImageRecipes list : {mainWindowImages(), slideViewImages(), viewerImages(), listImages(), applicationIcons(),
+                                frameImages()})
         all.insert(all.end(), list.begin(), list.end());
 
     QFile qrc(folder.filePath(QStringLiteral("pellwick_images.qrc")));
