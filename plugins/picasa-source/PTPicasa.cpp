@@ -7,6 +7,7 @@
 #include "PTSettingsArchive.h"
 #include "PTShuffle.h"
 #include "PicasaLinkFinder.h"
+#include "PicasaSettingController.h"
 
 #include "gxaddon/GXImageExtend.h"
 #include "gxaddon/GXLog.h"
@@ -72,7 +73,8 @@ std::vector<PTSecretKey> PTPicasa::secretKeys() const
 
 std::unique_ptr<PTSettingController> PTPicasa::makeSettingController()
 {
-    return nullptr;
+    return std::make_unique<PicasaSettingController>(
+        sharedBundle(), [this] { return serviceSettings(); }, clock(), [this] { return credentialStore(); });
 }
 
 QUrl PTPicasa::channelURLForSettings(const pw::Dictionary& settings) const
