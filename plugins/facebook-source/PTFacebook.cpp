@@ -1,5 +1,6 @@
 #include "PTFacebook.h"
 
+#include "FBSettingController.h"
 #include "FBthread.h"
 #include "PTPictroveUUIDs.h"
 #include "PTSettingsArchive.h"
@@ -11,6 +12,7 @@
 #include "platform/HttpClient.h"
 
 #include <QSet>
+#include <QWidget>
 
 #include <exception>
 
@@ -24,6 +26,23 @@ QUrl webAddress(const QString& text)
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     return pw::isHttpUrl(url) ? url : QUrl();
 }
+
+// What the skeleton holds of a wizard. The wizard itself may outlive it: one
+// still open stays usable when the next request makes a new one.
+class FBSettingControllerHandle : public PTSettingController {
+public:
+    explicit FBSettingControllerHandle(std::shared_ptr<FBSettingController> wizard) : m_wizard(std::move(wizard)) {}
+    void setResultDelegate(ResultSelector selector) override { m_wizard->setResultDelegate(std::move(selector)); }
+    QWidget* mainWindow() override { return m_wizard->mainWindow(); }
+    void showWindowWithUserInfo(const pw::Dictionary* userInfo, const QString& channelName) override
+    {
+        m_wizard->showWindowWithUserInfo(userInfo, channelName);
+    }
+    void close() override { m_wizard->close(); }
+
+private:
+    std::shared_ptr<FBSettingController> m_wizard;
+};
 
 } // namespace
 
@@ -116,7 +135,16 @@ QUrl PTFacebook::channelURLForSettings(const pw::Dictionary& settings) const
 
 std::unique_ptr<PTSettingController> PTFacebook::makeSettingController()
 {
-    return nullptr;
+    // Wizards whose window has been closed are let go.
+    std::erase_if(m_openWizards, [](const std::shared_ptr<FBSettingController>& wizard) {
+        return !wizard->mainWindow() || !wizard->mainWindow()->isVisible();
+    });
+    auto wizard = std::make_shared<FBSettingController>(
+        sharedBundle(), serviceSettings(), clock(), [this] { return credentialStore(); },
+        [this](const pw::Dictionary& settings) { return sessionOfSettings(settings); });
+    m_openWizards.push_back(wizard);
+    m_latestWizard = wizard;
+    return std::make_unique<FBSettingControllerHandle>(std::move(wizard));
 }
 
 pw::Dictionary PTFacebook::sessionOfSettings(const pw::Dictionary& settings) const
