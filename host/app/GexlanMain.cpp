@@ -12,6 +12,7 @@
 #include "ui/plugins/GXPictrovePlugInController.h"
 #include "ui/slideview/GXContentView.h"
 #include "ui/viewer/GXConsolePlayer.h"
+#include "ui/viewer/GXRemoteControl.h"
 
 #include "channels/GXChannel.h"
 #include "channels/GXChannelManager.h"
@@ -105,6 +106,7 @@ GexlanMain::~GexlanMain()
         m_services.terminals->unregisterTerminal(m_terminal.get());
         m_terminal->detach();
     }
+    m_remote.reset();
     m_consolePlayer.reset();
     m_plugInController.reset();
     m_display.reset();
@@ -162,6 +164,12 @@ void GexlanMain::loadMainInterface()
 void GexlanMain::awakeFromNib()
 {
     Ui::GXMainWindow& ui = m_mainWindow->ui;
+    // The remote, listening while the application is active.
+    m_remote = std::make_unique<GXRemoteControl>(m_services, *m_consolePlayer);
+    connect(this, &GexlanMain::applicationDidBecomeActive, m_remote.get(), &GXRemoteControl::applicationWillBecomeActive);
+    connect(this, &GexlanMain::applicationDidResignActive, m_remote.get(), &GXRemoteControl::applicationWillResignActive);
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+        m_remote->applicationWillBecomeActive();
     // Button captions.
     ui.subscribeLabel->setAttributedStringValue(GXButtonAreaView::caption(GXLocalized::text("Add")));
     ui.playLabel->setAttributedStringValue(GXButtonAreaView::caption(GXLocalized::text("Play")));

@@ -32,6 +32,7 @@
 class GXChannelPage;
 class GXDevicePairingController;
 class GXConsolePlayer;
+class GXRemoteControl;
 class GXPictrovePlugInController;
 class GXMainDisplayController;
 class GXMainFrameController;
@@ -104,6 +105,7 @@ public:
     GXPictrovePlugInController& ptPlugInController() const { return *m_plugInController; }
     // The slide viewer.
     GXConsolePlayer& consolePlayer() const { return *m_consolePlayer; }
+    GXRemoteControl& remoteControl() const { return *m_remote; }
     // The item selected in the sidebar (a playlist, a gallery object, a frame or a root record).
     const std::any& effectiveFunctionViewItem() const { return m_effectiveFunctionViewItem; }
     void setEffectiveFunctionViewItem(std::any item) { m_effectiveFunctionViewItem = std::move(item); }
@@ -142,6 +144,7 @@ private:
     std::unique_ptr<GXMainDisplayController> m_display;
     std::unique_ptr<GXPictrovePlugInController> m_plugInController;
     std::unique_ptr<GXConsolePlayer> m_consolePlayer;
+    std::unique_ptr<GXRemoteControl> m_remote;
     std::any m_effectiveFunctionViewItem;
     std::shared_ptr<Display> m_terminal;
     std::vector<pw::ObserverHandle> m_observers;
