@@ -140,6 +140,11 @@ FakeFacebookService::FakeFacebookService() : FakeRestService(QString::fromLatin1
     });
 }
 
+FakeFacebookService::~FakeFacebookService()
+{
+    server().stop();
+}
+
 pw::Dictionary FakeFacebookService::serviceSettings() const
 {
     return {{"APIKey", kApiKey},

@@ -56,6 +56,9 @@ public:
     };
 
     FakeFacebookService();
+    // Stops the server first: a request let go at the end must not reach a
+    // fake that is half gone.
+    ~FakeFacebookService() override;
 
     // The plug-in settings that point facebook-source here.
     pw::Dictionary serviceSettings() const;
