@@ -191,6 +191,10 @@ void GXPhotoLibraryManager::downloadInfoChanged()
 
 void GXPhotoLibraryManager::downloadItems(DownloadRequest request)
 {
+    if (isMoving()) {
+        GXLOG("the gallery folder is being moved; download request refused");
+        return;
+    }
     if (!m_downloadPreparingThread->isCurrent()) {
         m_downloadPreparingThread->perform([this, request = std::move(request)]() mutable {
             downloadItems(std::move(request));
@@ -204,6 +208,10 @@ void GXPhotoLibraryManager::downloadItems(DownloadRequest request)
 
 void GXPhotoLibraryManager::handleRequest(const QString& channelUUID, const std::vector<AlbumRequest>& wanted)
 {
+    if (isMoving()) {
+        GXLOG("the gallery folder is being moved; download of %@ refused", channelUUID);
+        return;
+    }
     const std::shared_ptr<GXChannel> online = onlineChannel(channelUUID);
     if (!online) {
         GXLOG("no channel %@ to download", channelUUID);
@@ -252,6 +260,10 @@ void GXPhotoLibraryManager::handleRequest(const QString& channelUUID, const std:
 
 void GXPhotoLibraryManager::updateChannels(const Channels& channels)
 {
+    if (isMoving()) {
+        GXLOG("the gallery folder is being moved; update refused");
+        return;
+    }
     for (const GXPLChannel::Ptr& channel : channels) {
         if (!channel)
             continue;
@@ -274,6 +286,10 @@ void GXPhotoLibraryManager::updateAlbums(std::optional<std::vector<GXPLAlbum::Pt
 {
     if (!ofChannel)
         return;
+    if (isMoving()) {
+        GXLOG("the gallery folder is being moved; update refused");
+        return;
+    }
     m_downloadPreparingThread->perform([this, albums = std::move(albums), ofChannel] {
         updateAlbumsAndChannels(ofChannel, albums);
     });
@@ -316,6 +332,22 @@ void GXPhotoLibraryManager::waitForPendingRequests() const
     });
     std::unique_lock lock(mark->lock);
     pw::waitOnClock(*m_clock, mark->reached, lock, [&] { return mark->done || !preparing.isRunning(); });
+}
+
+bool GXPhotoLibraryManager::beginMove()
+{
+    if (m_moving.exchange(true))
+        return false; // a move is under way
+    waitForPendingRequests();
+    if (numOfDownloadTask() == 0)
+        return true;
+    m_moving.store(false);
+    return false;
+}
+
+void GXPhotoLibraryManager::endMove()
+{
+    m_moving.store(false);
 }
 
 // --- queue ------------------------------------------------------------------

@@ -26,6 +26,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -117,6 +118,15 @@ public:
     // tasks; waits on the store's clock.
     void waitForPendingRequests() const;
 
+    // While the gallery folder is being moved no download may write into it:
+    // between these two calls every request above is refused (logged), also
+    // one already on its way to the preparing thread. beginMove() fails, and
+    // holds nothing, when the queue still has a task once the pending
+    // requests are handled.
+    bool beginMove();
+    void endMove();
+    bool isMoving() const { return m_moving.load(); }
+
     // Queue.
     GXPLQueueItem::Ptr getQueueItemByPLChannel(const GXPLChannel::Ptr& channel) const;
     // Toggles: downloading → pause requested, paused → ready; nothing else.
@@ -162,4 +172,5 @@ private:
     GXPLDownloader m_downloader;
     GXPLGalleryPlayer m_player;
     std::unique_ptr<pw::RunLoopThread> m_downloadPreparingThread;
+    std::atomic<bool> m_moving{false};
 };
