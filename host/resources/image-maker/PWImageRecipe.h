@@ -24,6 +24,7 @@ PWImageRecipes mainWindowImages();
 PWImageRecipes slideViewImages();
 PWImageRecipes viewerImages();
 PWImageRecipes listImages();
+PWImageRecipes galleryImages();
 PWImageRecipes applicationIcons();
 PWImageRecipes frameImages();
 

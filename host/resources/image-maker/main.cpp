@@ -30,6 +30,8 @@ int main(int argc, char** argv)
     for (PWImageRecipes list : {mainWindowImages(), slideViewImages(), viewerImages(), listImages(), applicationIcons(),
                                 frameImages()})
         all.insert(all.end(), list.begin(), list.end());
+    const PWImageRecipes gallery = galleryImages();
+    all.insert(all.end(), gallery.begin(), gallery.end());
 
     QFile qrc(folder.filePath(QStringLiteral("pellwick_images.qrc")));
     if (!qrc.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

@@ -1,0 +1,53 @@
+#pragma once
+// GXPLThumbnailCache: the photo browser's thumbnails, read from the photo
+// files on worker threads (scaled while decoding) and kept by photo UUID up to
+// a memory budget. The newest request is read first, so the rows the user
+// looks at now come before those scrolled past. The browser's model owns it.
+//
+// Threading: request(), thumbnail() and the signal are on the main thread;
+// only the decoding runs on the cache's own thread pool, which the destructor
+// waits for.
+
+#include <QCache>
+#include <QImage>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QThreadPool>
+
+class GXPLThumbnailCache : public QObject {
+    Q_OBJECT
+public:
+    // The longest side of a kept thumbnail; the browser scales it for its zoom.
+    static constexpr int kThumbnailSide = 240;
+
+    explicit GXPLThumbnailCache(QObject* parent = nullptr, qint64 budgetBytes = 96ll << 20);
+    ~GXPLThumbnailCache() override;
+
+    // The thumbnail when it is ready; otherwise a null image, and its reading
+    // is queued (once) for the file at `path`.
+    QImage thumbnail(const QString& uuid, const QString& path);
+    bool contains(const QString& uuid) const { return m_cache.contains(uuid); }
+    // Forgets pending reads that have not started and every thumbnail.
+    void clear();
+    // Waits until the reads queued so far are done (their signals are still to come).
+    void waitForDone() { m_pool.waitForDone(); }
+
+    // Decodes one thumbnail as the workers do: a null image when the file
+    // cannot be read.
+    static QImage readThumbnail(const QString& path, int side = kThumbnailSide);
+
+signals:
+    // The thumbnail of that photo is ready (or could not be read: then it stays null).
+    void thumbnailReady(const QString& uuid);
+
+private:
+    void store(const QString& uuid, const QImage& image, quint64 generation);
+
+    QThreadPool m_pool;
+    QCache<QString, QImage> m_cache;
+    QSet<QString> m_pending;
+    QSet<QString> m_unreadable;
+    int m_nextPriority = 0;
+    quint64 m_generation = 0;
+};
