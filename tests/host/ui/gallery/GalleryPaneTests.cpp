@@ -371,8 +371,9 @@ TEST_F(GalleryPages, PhotoBrowserReadsThumbnailsOffTheMainThreadAndOffersItsMenu
     GXPLImageBrowserView* browser = controller->imageBrowserView();
     EXPECT_EQ(browser->palette().color(QPalette::Base), QColor(221, 221, 224));
     GXPLPhotoModel* model = controller->photoModel();
+    model->thumbnails().clear(); // drawing the page asked already
     QSignalSpy redrawn(model, &QAbstractItemModel::dataChanged);
-    model->index(0, 0).data(Qt::DecorationRole); // asks for it (drawing the page did too)
+    EXPECT_FALSE(model->index(0, 0).data(Qt::DecorationRole).isValid()) << "asked for, not read yet";
     model->thumbnails().waitForDone();
     QCoreApplication::processEvents();
     EXPECT_GE(redrawn.size(), 1) << "a read thumbnail redraws its item";
