@@ -3,6 +3,7 @@
 #include "ui_LoginCheck.h"
 #include "ui_MainSetting.h"
 
+#include "PTCheckListModel.h"
 #include "PTCheckListTable.h"
 #include "PTDesktopOpener.h"
 #include "PTFoldOut.h"
@@ -13,6 +14,7 @@
 #include "PTServiceCall.h"
 #include "PTSettingValues.h"
 #include "PTSettingsArchive.h"
+#include "PTWizardPages.h"
 #include "PicasaLinkFinder.h"
 
 #include "gxaddon/GXLog.h"
@@ -33,31 +35,6 @@ namespace {
 
 const QString kService = QString::fromLatin1(pt::kPicasaPictroveUUID);
 
-// The link-styled buttons: blue and underlined.
-void styleAsLink(QAbstractButton* button)
-{
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: blue; text-decoration: underline; border: none; "
-                                         "text-align: left; }"));
-}
-
-// Only the page of a stacked widget that is shown counts for its size.
-void sizeStackToCurrent(QStackedWidget* stack)
-{
-    for (int i = 0; i < stack->count(); ++i) {
-        QWidget* page = stack->widget(i);
-        const QSizePolicy::Policy policy = page == stack->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
-        page->setSizePolicy(policy, policy);
-    }
-    stack->updateGeometry();
-}
-
-void idsFromTags(QButtonGroup* group)
-{
-    for (QAbstractButton* button : group->buttons())
-        group->setId(button, button->property("tag").toInt());
-}
-
 // A progress indicator runs while it is shown.
 void runIndicator(QProgressBar* indicator, bool running)
 {
@@ -65,48 +42,6 @@ void runIndicator(QProgressBar* indicator, bool running)
 }
 
 } // namespace
-
-PicasaAlbumModel::PicasaAlbumModel(PicasaSettingController& owner, bool privateAlbums, QString titleHeader)
-    : m_owner(owner), m_private(privateAlbums), m_titleHeader(std::move(titleHeader))
-{
-}
-
-int PicasaAlbumModel::rowCount(const QModelIndex& parent) const
-{
-    if (parent.isValid())
-        return 0;
-    return int(m_private ? m_owner.privateAlbums().size() : m_owner.publicAlbums().size());
-}
-
-int PicasaAlbumModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : 2;
-}
-
-QVariant PicasaAlbumModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid())
-        return {};
-    if (index.column() == kCheckColumn && role == Qt::CheckStateRole)
-        return m_owner.tableViewObjectValue(m_private, QStringLiteral("checkbox"), index.row()).toInt() ? Qt::Checked
-                                                                                                       : Qt::Unchecked;
-    if (index.column() == kTitleColumn && role == Qt::DisplayRole)
-        return m_owner.tableViewObjectValue(m_private, QStringLiteral("title"), index.row());
-    return {};
-}
-
-QVariant PicasaAlbumModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section == kTitleColumn)
-        return m_titleHeader;
-    return {};
-}
-
-void PicasaAlbumModel::reload()
-{
-    beginResetModel();
-    endResetModel();
-}
 
 PicasaSettingController::PicasaSettingController(pw::Bundle::Ptr bundle, SettingsSource serviceSettings,
                                                  std::shared_ptr<pw::Clock> clock, StoreSource credentialStore)
@@ -124,13 +59,19 @@ PicasaSettingController::PicasaSettingController(pw::Bundle::Ptr bundle, Setting
     dummyView = new QWidget;
     ui.pages->addWidget(dummyView);
 
+    // Room for an account's name and a channel's.
+    m_window->setMinimumWidth(440);
     m_sheet = new QDialog(m_window, Qt::Sheet);
     m_sheet->setWindowModality(Qt::WindowModal);
     m_sheetUI->setupUi(m_sheet);
+    m_sheet->setMinimumWidth(400);
     PTLocalizedWidgets::localize(m_sheet, myBundle.get());
     const QIcon appIcon = QApplication::windowIcon();
     if (!appIcon.isNull())
         m_sheetUI->loginCheckAppIcon->setPixmap(appIcon.pixmap(64, 64));
+    else
+        m_sheetUI->loginCheckAppIcon->hide();
+    m_sheet->layout()->setSizeConstraint(QLayout::SetMinimumSize);
     // Closing the sheet by its window frame is its Cancel.
     connect(m_sheet, &QDialog::rejected, this, [this] {
         if (m_window->isVisible())
@@ -139,17 +80,28 @@ PicasaSettingController::PicasaSettingController(pw::Bundle::Ptr bundle, Setting
 
     for (QButtonGroup* group : {ui.categoryMatrix, ui.myAlbumCheckMode, ui.myPlayMode, ui.otherAlbumCheckMode,
                                 ui.otherPlayMode, ui.keywordPlaybackMode})
-        idsFromTags(group);
+        PTWizardPages::idsFromTags(group);
 
-    m_publicModel = std::make_unique<PicasaAlbumModel>(*this, false, localized("AlbumColumn"));
-    m_privateModel = std::make_unique<PicasaAlbumModel>(*this, true, localized("AlbumColumn"));
-    auto setUpTable = [this](PTCheckListTable* table, PicasaAlbumModel* model, bool privateAlbums) {
+    auto modelOf = [this](bool privateAlbums) {
+        return std::make_unique<PTCheckListModel>(
+            [this, privateAlbums] { return int((privateAlbums ? m_privateAlbums : m_publicAlbums).size()); },
+            [this, privateAlbums](int row) {
+                return tableViewObjectValue(privateAlbums, QStringLiteral("title"), row).toString();
+            },
+            [this, privateAlbums](int row) {
+                return tableViewObjectValue(privateAlbums, QStringLiteral("checkbox"), row).toInt() == 1;
+            },
+            localized("AlbumColumn"));
+    };
+    m_publicModel = modelOf(false);
+    m_privateModel = modelOf(true);
+    auto setUpTable = [this](PTCheckListTable* table, PTCheckListModel* model, bool privateAlbums) {
         table->setModel(model);
-        table->setTitleColumn(PicasaAlbumModel::kTitleColumn);
-        table->horizontalHeader()->setSectionResizeMode(PicasaAlbumModel::kCheckColumn, QHeaderView::ResizeToContents);
+        table->setTitleColumn(PTCheckListModel::kTitleColumn);
+        table->horizontalHeader()->setSectionResizeMode(PTCheckListModel::kCheckColumn, QHeaderView::ResizeToContents);
         table->horizontalHeader()->setStretchLastSection(true);
         connect(table, &QAbstractItemView::clicked, this, [this, privateAlbums](const QModelIndex& index) {
-            if (index.column() != PicasaAlbumModel::kCheckColumn)
+            if (index.column() != PTCheckListModel::kCheckColumn)
                 return;
             if (privateAlbums)
                 checkPrivateAlbum(index.row());
@@ -165,9 +117,9 @@ PicasaSettingController::PicasaSettingController(pw::Bundle::Ptr bundle, Setting
     for (QLabel* label : {ui.myAlbumAccount, ui.otherAlbumAccount, ui.channelKeyword})
         label->setTextFormat(Qt::PlainText);
 
-    styleAsLink(ui.gotoPicasa);
+    PTWizardPages::styleAsLink(ui.gotoPicasa);
     for (QAbstractButton* advancedSwitch : {ui.mySettingModeSwitch, ui.otherSettingModeSwitch, ui.keywordSettingModeSwitch})
-        styleAsLink(advancedSwitch);
+        PTWizardPages::styleAsLink(advancedSwitch);
     for (QPushButton* button : {ui.categoryNext, ui.otherAccountSubscriptionFinish, ui.keywordSubscriptionFinish})
         setReturnKey(button, true);
     m_sheetUI->loginCheckRetry->setDefault(true);
@@ -267,7 +219,7 @@ void PicasaSettingController::switchToView(QWidget* page)
     // The content takes the page's size; the window's top edge stays where it is.
     const QPoint topLeft = m_window->geometry().topLeft();
     m_ui->pages->setCurrentWidget(page);
-    sizeStackToCurrent(m_ui->pages);
+    PTWizardPages::sizeStackToCurrent(m_ui->pages);
     m_window->layout()->activate();
     m_window->adjustSize();
     if (m_window->isVisible())
@@ -300,12 +252,6 @@ int PicasaSettingController::checkedTag(QButtonGroup* group) const
     return group ? group->checkedId() : -1;
 }
 
-void PicasaSettingController::selectTag(QButtonGroup* group, int64_t tag)
-{
-    if (QAbstractButton* button = group->button(int(tag)))
-        button->setChecked(true);
-}
-
 void PicasaSettingController::showWindowWithUserInfo(const pw::Dictionary* settings, const QString& channelName)
 {
     m_serviceSettings = m_serviceSettingsSource ? m_serviceSettingsSource() : PTServiceSettings();
@@ -335,11 +281,11 @@ void PicasaSettingController::fold(QAbstractButton* advancedSwitch, QWidget* box
 void PicasaSettingController::setDefaultValue()
 {
     Ui::MainSetting& ui = *m_ui;
-    selectTag(ui.categoryMatrix, 1);
+    PTWizardPages::selectTag(ui.categoryMatrix, 1);
     for (QLineEdit* field : {ui.myAccount, ui.myPassword, ui.otherAccountOrURL, ui.keywordTextField})
         field->clear();
-    selectTag(ui.myPlayMode, 0);
-    selectTag(ui.otherPlayMode, 0);
+    PTWizardPages::selectTag(ui.myPlayMode, 0);
+    PTWizardPages::selectTag(ui.otherPlayMode, 0);
     for (QPushButton* button : {ui.myAccountLoginNext, ui.otherAccountSettingNext, ui.keywordSettingNext})
         setReturnKey(button, false);
     for (QPushButton* button : {ui.myAccountSubscriptionPrevious, ui.otherAccountSubscriptionPrevious,
@@ -374,11 +320,11 @@ void PicasaSettingController::setInfo(const pw::Dictionary* settings, const QStr
     const int64_t playMode = settings ? PTSettingValues::integer(*settings, PTPicasa::kPlayModeKey) : 0;
     switch (category) {
     case 0:
-        selectTag(ui.categoryMatrix, 1);
+        PTWizardPages::selectTag(ui.categoryMatrix, 1);
         switchToView(ui.categorySelectionView);
         break;
     case PTPicasa::OwnAccount: {
-        selectTag(ui.categoryMatrix, 1);
+        PTWizardPages::selectTag(ui.categoryMatrix, 1);
         ui.myAccount->setText(username);
         ui.myAlbumAccount->setText(username);
         m_sheetUI->loginCheckAccount->setText(username);
@@ -389,10 +335,9 @@ void PicasaSettingController::setInfo(const pw::Dictionary* settings, const QStr
         ui.myPassword->setText(password.value_or(QString()));
         m_sheetUI->loginCheckPassword->setText(password.value_or(QString()));
         ui.myChannelName->setText(channelName);
-        selectTag(ui.myAlbumCheckMode, albumMode);
-        ui.myPublicAlbums->setEnabled(albumMode == 1);
-        ui.myPrivateAlbums->setEnabled(albumMode == 1);
-        selectTag(ui.myPlayMode, playMode);
+        PTWizardPages::selectTag(ui.myAlbumCheckMode, albumMode);
+        enableAlbumChoice(ui.myAccountSubscriptionView, albumMode == 1);
+        PTWizardPages::selectTag(ui.myPlayMode, playMode);
         ui.myAccountSubscriptionPrevious->setEnabled(false);
         switchToView(ui.myAccountSubscriptionView);
         m_sheet->open();
@@ -400,25 +345,25 @@ void PicasaSettingController::setInfo(const pw::Dictionary* settings, const QStr
         break;
     }
     case PTPicasa::OtherAccount:
-        selectTag(ui.categoryMatrix, 2);
+        PTWizardPages::selectTag(ui.categoryMatrix, 2);
         ui.otherAccountOrURL->setText(username);
         ui.otherAlbumAccount->setText(username);
         ui.otherChannelName->setText(channelName);
-        selectTag(ui.otherPlayMode, playMode);
-        selectTag(ui.otherAlbumCheckMode, albumMode);
-        ui.otherPublicAlbums->setEnabled(albumMode == 1);
+        PTWizardPages::selectTag(ui.otherPlayMode, playMode);
+        PTWizardPages::selectTag(ui.otherAlbumCheckMode, albumMode);
+        enableAlbumChoice(ui.otherAccountSubscriptionView, albumMode == 1);
         picasaWebServiceWithUsername(QString(), QString());
         fetchAlbumFeed(username);
         ui.otherAccountSubscriptionPrevious->setEnabled(false);
         switchToView(ui.otherAccountSubscriptionView);
         break;
     case PTPicasa::KeywordSearch: {
-        selectTag(ui.categoryMatrix, 3);
+        PTWizardPages::selectTag(ui.categoryMatrix, 3);
         const QString keyword = PTSettingValues::string(*settings, PTPicasa::kKeywordKey);
         ui.keywordTextField->setText(keyword);
         ui.channelKeyword->setText(keyword);
         ui.keywordChannelName->setText(channelName);
-        selectTag(ui.keywordPlaybackMode, playMode);
+        PTWizardPages::selectTag(ui.keywordPlaybackMode, playMode);
         ui.keywordMaxResults->setText(QString::number(PTSettingValues::integer(*settings, PTPicasa::kMaxResultsKey)));
         ui.keywordSubscriptionPrevious->setEnabled(false);
         switchToView(ui.keywordSubscriptionView);
@@ -491,17 +436,16 @@ void PicasaSettingController::albumListFetchFinished(const PicasaFeed& feed)
         ui.myAccountLoginPrevious->setEnabled(true);
         runIndicator(ui.myAccountLoginProgressIndicator, false);
         setUserAlbumFeed(feed);
-        selectTag(ui.myAlbumCheckMode, 0);
-        ui.myPublicAlbums->setEnabled(false);
-        ui.myPrivateAlbums->setEnabled(false);
+        PTWizardPages::selectTag(ui.myAlbumCheckMode, 0);
+        enableAlbumChoice(ui.myAccountSubscriptionView, false);
         reloadTables();
         switchToView(ui.myAccountSubscriptionView);
     } else if (page == ui.otherAccountSettingView) {
         ui.otherAccountSettingNext->setEnabled(true);
         runIndicator(ui.otherAccountSettingProgressIndicator, false);
         setUserAlbumFeed(feed);
-        selectTag(ui.otherAlbumCheckMode, 0);
-        ui.otherPublicAlbums->setEnabled(false);
+        PTWizardPages::selectTag(ui.otherAlbumCheckMode, 0);
+        enableAlbumChoice(ui.otherAccountSubscriptionView, false);
         reloadTables();
         switchToView(ui.otherAccountSubscriptionView);
     } else if (page == ui.myAccountSubscriptionView) {
@@ -553,8 +497,8 @@ void PicasaSettingController::albumListFetchFailed(const PicasaError& error)
     } else if (page == ui.otherAccountSettingView) {
         alert("InvalidAccountOrURL", "PlzReEnterAccountOrURL");
     } else if (page == ui.myAccountSubscriptionView && m_sheet->isVisible()) {
-        setLoginCheckBanner("PasswordInvalid");
         m_sheetUI->loginCheckMessage->show();
+        setLoginCheckBanner("PasswordInvalid");
         m_sheetUI->loginCheckPassword->clear();
     }
 }
@@ -617,6 +561,7 @@ void PicasaSettingController::setLoginCheckBanner(const char* key)
 {
     m_sheetUI->loginCheckBanner->setFont(QFont(QStringLiteral("Arial"), 14));
     m_sheetUI->loginCheckBanner->setText(localized(key));
+    m_sheet->adjustSize();
 }
 
 QString PicasaSettingController::userNameFromInput(const QString& input, const QUrl& serviceURL,
@@ -887,12 +832,22 @@ void PicasaSettingController::checkPrivateAlbum(int row)
 
 void PicasaSettingController::setAlbumCheckMode()
 {
-    if (currentPage() == m_ui->myAccountSubscriptionView) {
-        const bool chosen = checkedTag(m_ui->myAlbumCheckMode) == 1;
-        m_ui->myPublicAlbums->setEnabled(chosen);
-        m_ui->myPrivateAlbums->setEnabled(chosen);
-    } else if (currentPage() == m_ui->otherAccountSubscriptionView) {
-        m_ui->otherPublicAlbums->setEnabled(checkedTag(m_ui->otherAlbumCheckMode) == 1);
+    if (currentPage() == m_ui->myAccountSubscriptionView)
+        enableAlbumChoice(currentPage(), checkedTag(m_ui->myAlbumCheckMode) == 1);
+    else if (currentPage() == m_ui->otherAccountSubscriptionView)
+        enableAlbumChoice(currentPage(), checkedTag(m_ui->otherAlbumCheckMode) == 1);
+}
+
+void PicasaSettingController::enableAlbumChoice(QWidget* page, bool enabled)
+{
+    // A list and its select-all box go together.
+    if (page == m_ui->myAccountSubscriptionView) {
+        for (QWidget* widget : std::initializer_list<QWidget*>{m_ui->myPublicAlbums, m_ui->myPrivateAlbums,
+                                                               m_ui->myCheckAllPublic, m_ui->myCheckAllPrivate})
+            widget->setEnabled(enabled);
+    } else if (page == m_ui->otherAccountSubscriptionView) {
+        m_ui->otherPublicAlbums->setEnabled(enabled);
+        m_ui->otherCheckAllPublic->setEnabled(enabled);
     }
 }
 
@@ -969,14 +924,14 @@ void PicasaSettingController::checkLogin()
     const QString password = sheet.loginCheckPassword->text();
     if (account.isEmpty() || password.isEmpty()) {
         // Nothing to sign in with: the sheet asks for the password at once.
-        setLoginCheckBanner("PasswordInvalid");
         sheet.loginCheckMessage->show();
+        setLoginCheckBanner("PasswordInvalid");
         sheet.loginCheckRetry->setEnabled(true);
         runIndicator(sheet.loginCheckProgressIndicator, false);
         return;
     }
-    setLoginCheckBanner("CheckingUsernameAndPassword");
     sheet.loginCheckMessage->hide();
+    setLoginCheckBanner("CheckingUsernameAndPassword");
     sheet.loginCheckRetry->setEnabled(false);
     picasaWebServiceWithUsername(account, password);
     fetchAlbumFeed(account);

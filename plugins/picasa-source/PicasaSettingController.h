@@ -23,7 +23,6 @@
 #include "platform/Clock.h"
 #include "platform/CredentialStore.h"
 
-#include <QAbstractTableModel>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -44,29 +43,8 @@ class QCheckBox;
 class QDialog;
 class QPushButton;
 class QWidget;
+class PTCheckListModel;
 class PTCheckListTable;
-class PicasaSettingController;
-
-// The rows of one album list (public or private) with a check column
-// ("checkbox": 1 chosen, 0 not) and a text column ("title").
-class PicasaAlbumModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    PicasaAlbumModel(PicasaSettingController& owner, bool privateAlbums, QString titleHeader);
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    void reload();
-
-    static constexpr int kCheckColumn = 0;
-    static constexpr int kTitleColumn = 1;
-
-private:
-    PicasaSettingController& m_owner;
-    bool m_private;
-    QString m_titleHeader;
-};
 
 class PicasaSettingController : public QObject, public PTSettingController {
     Q_OBJECT
@@ -146,6 +124,7 @@ private:
     void albumListFetchFailed(const PicasaError& error);
     void setUserAlbumFeed(const PicasaFeed& feed);
     void checkAlbumByFeedURL(const QUrl& feed);
+    void enableAlbumChoice(QWidget* page, bool enabled);
     void chooseStoredAlbums();
     void reloadTables();
     void setLoginCheckBanner(const char* key);
@@ -153,7 +132,6 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void checkAll(QCheckBox* box, std::set<int>& chosen, size_t count);
     int checkedTag(QButtonGroup* group) const;
-    void selectTag(QButtonGroup* group, int64_t tag);
     QString accountDomain() const;
 
     pw::Bundle::Ptr myBundle;
@@ -170,8 +148,8 @@ private:
     std::shared_ptr<PicasaSettingController*> m_self; // the workers' weak way back
 
     std::unique_ptr<PicasaWebService> picasaService;
-    std::unique_ptr<PicasaAlbumModel> m_publicModel;
-    std::unique_ptr<PicasaAlbumModel> m_privateModel;
+    std::unique_ptr<PTCheckListModel> m_publicModel;
+    std::unique_ptr<PTCheckListModel> m_privateModel;
 
     std::optional<PicasaFeed> userAlbumFeed;
     pw::Array m_publicAlbums;

@@ -5,6 +5,7 @@
 
 #include "PicasaTestSupport.h"
 #include "../FakePictrove.h"
+#include "../WizardDriver.h"
 
 #include "ui_LoginCheck.h"
 #include "ui_MainSetting.h"
@@ -22,6 +23,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +34,9 @@
 #include <QTest>
 
 using namespace picasatest;
+using wizardtest::click;
+using wizardtest::clickCheckBox;
+using wizardtest::type;
 
 namespace {
 
@@ -89,27 +94,12 @@ protected:
         QCoreApplication::processEvents();
         ASSERT_EQ(wizard()->fetchesRunning(), 0);
     }
-    void click(QAbstractButton* button)
+    // A picture of the window among the test artefacts, to look at.
+    static void keepPicture(QWidget* window, const char* name)
     {
-        QCoreApplication::processEvents();
-        const bool indicator = qobject_cast<QRadioButton*>(button) || qobject_cast<QCheckBox*>(button);
-        QTest::mouseClick(button, Qt::LeftButton, {}, indicator ? QPoint(6, button->height() / 2) : QPoint());
-    }
-    // Typing (as a paste: the test keyboard knows no "é"), as the user does, so
-    // that the field reports its edit.
-    void type(QLineEdit* field, const QString& text)
-    {
-        field->setFocus();
-        field->selectAll();
-        field->del();
-        field->insert(text);
-        emit field->textEdited(field->text());
-    }
-    void clickCheckBox(PTCheckListTable* table, int row)
-    {
-        QCoreApplication::processEvents();
-        const QRect cell = table->visualRect(table->model()->index(row, PicasaAlbumModel::kCheckColumn));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        const QString folder = QStringLiteral(PW_TEST_ARTEFACT_DIR);
+        QDir().mkpath(folder);
+        EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/picasa-") + QLatin1String(name) + QStringLiteral(".png")));
     }
     static QStringList titles(const pw::Array& albums)
     {
@@ -206,6 +196,9 @@ TEST_F(PicasaWizard, SigningInMakesAnOwnAccountChannelThatKeepsOnlyThePasswordsR
     EXPECT_FALSE(ui->myPrivateAlbums->isEnabled());
     EXPECT_EQ(world.service.signIns(), QStringList{kAlice});
     EXPECT_EQ(world.service.server().requests().back().header("User-Agent"), QByteArray("FakeWizard/1.0"));
+    click(ui->mySettingModeSwitch);
+    keepPicture(wizard()->mainWindow(), "own-account");
+    click(ui->mySettingModeSwitch);
 
     click(ui->myAccountSubscriptionFinish);
     ASSERT_EQ(delegate.infos.size(), 1u);
@@ -497,6 +490,7 @@ TEST_F(PicasaWizard, AWrongStoredPasswordIsCorrectedInTheSheetAndTheCorrectionIs
     EXPECT_TRUE(sheet->loginCheckMessage->isVisibleTo(wizard()->loginCheckWindow()));
     EXPECT_TRUE(sheet->loginCheckPassword->text().isEmpty());
     EXPECT_TRUE(sheet->loginCheckRetry->isEnabled());
+    keepPicture(wizard()->loginCheckWindow(), "login-check");
 
     type(sheet->loginCheckPassword, kAlicePassword);
     click(sheet->loginCheckRetry);

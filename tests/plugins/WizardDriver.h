@@ -1,0 +1,44 @@
+#pragma once
+// Driving a settings window as a user does, for the tests of the plug-ins'
+// wizards: clicks on buttons and on the check column of a list, and typing.
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+
+namespace wizardtest {
+
+// Pending layout work is done first, as the event loop does before a user's
+// click. Radio buttons and check boxes are clicked on their indicator (a wide
+// one takes no click at its middle, beyond its text).
+inline void click(QAbstractButton* button)
+{
+    QCoreApplication::processEvents();
+    const bool indicator = qobject_cast<QRadioButton*>(button) || qobject_cast<QCheckBox*>(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, indicator ? QPoint(6, button->height() / 2) : QPoint());
+}
+
+// Typing, as a paste (the test keyboard knows no "é"); the field reports the
+// edit as it does for keys.
+inline void type(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    field->del();
+    field->insert(text);
+    emit field->textEdited(field->text());
+}
+
+// A click into a row's cell of the check column.
+inline void clickCheckBox(QTableView* table, int row, int column = 0)
+{
+    QCoreApplication::processEvents();
+    const QRect cell = table->visualRect(table->model()->index(row, column));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+} // namespace wizardtest
