@@ -11,6 +11,7 @@
 #include "ui/mainwindow/GXScroller.h"
 #include "ui/plugins/GXPictrovePlugInController.h"
 #include "ui/slideview/GXContentView.h"
+#include "ui/menus/GXSettingsMenuController.h"
 #include "ui/viewer/GXConsolePlayer.h"
 #include "ui/viewer/GXRemoteControl.h"
 
@@ -107,6 +108,7 @@ GexlanMain::~GexlanMain()
         m_terminal->detach();
     }
     m_remote.reset();
+    m_settingsMenus.reset();
     m_consolePlayer.reset();
     m_plugInController.reset();
     m_display.reset();
@@ -135,6 +137,8 @@ void GexlanMain::loadMainInterface()
     m_display->setOpenPreview([this] { return previewIsOpened(); }, [this] { openPreview(); });
     m_plugInController = std::make_unique<GXPictrovePlugInController>(m_services);
     m_consolePlayer = std::make_unique<GXConsolePlayer>(m_services);
+    m_settingsMenus = std::make_unique<GXSettingsMenuController>(m_services, this);
+    ui.menuBar->addMenu(m_settingsMenus->settingMenu());
 
     // Texts and pictures of the interface file.
     ui.applicationMenu->setTitle(GXLocalized::text("Pellwick"));

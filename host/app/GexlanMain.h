@@ -33,6 +33,7 @@ class GXChannelPage;
 class GXDevicePairingController;
 class GXConsolePlayer;
 class GXRemoteControl;
+class GXSettingsMenuController;
 class GXPictrovePlugInController;
 class GXMainDisplayController;
 class GXMainFrameController;
@@ -106,6 +107,8 @@ public:
     // The slide viewer.
     GXConsolePlayer& consolePlayer() const { return *m_consolePlayer; }
     GXRemoteControl& remoteControl() const { return *m_remote; }
+    // The playback and display settings menus of the menu bar.
+    GXSettingsMenuController& settingsMenus() const { return *m_settingsMenus; }
     // The item selected in the sidebar (a playlist, a gallery object, a frame or a root record).
     const std::any& effectiveFunctionViewItem() const { return m_effectiveFunctionViewItem; }
     void setEffectiveFunctionViewItem(std::any item) { m_effectiveFunctionViewItem = std::move(item); }
@@ -145,6 +148,7 @@ private:
     std::unique_ptr<GXPictrovePlugInController> m_plugInController;
     std::unique_ptr<GXConsolePlayer> m_consolePlayer;
     std::unique_ptr<GXRemoteControl> m_remote;
+    std::unique_ptr<GXSettingsMenuController> m_settingsMenus;
     std::any m_effectiveFunctionViewItem;
     std::shared_ptr<Display> m_terminal;
     std::vector<pw::ObserverHandle> m_observers;

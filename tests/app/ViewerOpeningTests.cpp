@@ -6,10 +6,14 @@
 #include "ui/mainwindow/GXMainFrameController.h"
 #include "ui/mainwindow/GXMainWindow.h"
 #include "ui/slideview/GXContentView.h"
+#include "ui/menus/GXSettingsMenuController.h"
+#include "ui/menus/GXValueMenu.h"
 #include "ui/viewer/GXConsolePlayer.h"
 
 #include "playback/GXPlaybackManager.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -47,6 +51,24 @@ TEST_F(ViewerOpening, AClickOnThePreviewOpensTheViewerAndTheShowPlaysInIt)
     EXPECT_EQ(viewer.currentContentComposer()->content(), host().playback().currentContent());
     QTRY_VERIFY_WITH_TIMEOUT(!viewer.contentView()->snapshot().isNull(), 3000);
     EXPECT_EQ(viewer.playerWindow()->windowTitle(), QStringLiteral("Pellwick Photo Viewer - Lakes"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewerOpening, TheSettingsMenuIsInTheMenuBarAndStoresWhatIsChosen)
+{
+    GexlanMain& app = makeMain();
+    Ui::GXMainWindow& ui = app.mainWindow()->ui;
+    QMenu* settings = app.settingsMenus().settingMenu();
+    EXPECT_TRUE(ui.menuBar->actions().contains(settings->menuAction()));
+    QAction* fifteen = GXValueMenu::itemWithTag(*app.settingsMenus().slideShowIntervalMenu(), 15);
+    ASSERT_TRUE(fifteen);
+    fifteen->trigger();
+    EXPECT_DOUBLE_EQ(host().playback().slideShowTimeInterval(), 15.0);
+    emit app.settingsMenus().slideShowIntervalMenu()->aboutToShow();
+    EXPECT_TRUE(fifteen->isChecked());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "ui/common/GXImages.h"
 #include "ui/common/GXLocalized.h"
 #include "ui/common/GXMainThread.h"
+#include "ui/menus/GXSettingsActions.h"
 #include "ui/menus/GXValueMenu.h"
 #include "ui/slideview/GXContentView.h"
 #include "ui/viewer/GXConsolePlayerWindow.h"
@@ -276,7 +277,7 @@ std::shared_ptr<GXTerminal> GXConsolePlayer::display() const
 
 int GXConsolePlayer::transitionIndex() const
 {
-    return intSetting(m_services, GXSettingsKeys::kTransitionIndex, GXSettingsKeys::kConsolePlayer);
+    return GXSettingsActions::transitionIndex(m_services);
 }
 
 int GXConsolePlayer::transitionFor(int index) const
@@ -836,8 +837,7 @@ void GXConsolePlayer::repeatCurrentChannel()
 
 void GXConsolePlayer::changeRotateMode()
 {
-    m_services.playback->changeRotateMode();
-    m_services.playback->reload();
+    GXSettingsActions::changeRotateMode(m_services);
 }
 
 void GXConsolePlayer::changeSmartZoomInMode(QAction* sender)
@@ -850,18 +850,14 @@ void GXConsolePlayer::changeSmartZoomInMode(QAction* sender)
     else if (sender && sender == m_items.itemSmartZoomInAndFitIn)
         mode = 2;
     if (mode >= 0)
-        m_services.configuration->setSmartZoomInMode(mode, this);
-    m_services.playback->reload();
+        GXSettingsActions::setSmartZoomInMode(m_services, mode, this);
+    else
+        m_services.playback->reload();
 }
 
 void GXConsolePlayer::changeDateTimeDisplayMode()
 {
-    GXConfigurationManager& configuration = *m_services.configuration;
-    if (configuration.isDateTimeDisplayEnabled())
-        configuration.disableDateTimeDisplay(this);
-    else
-        configuration.enableDateTimeDisplay(this);
-    m_services.playback->reload();
+    GXSettingsActions::toggleDateTimeDisplay(m_services, this);
 }
 
 void GXConsolePlayer::setSlideShowInterval(QAction* sender)
@@ -871,8 +867,7 @@ void GXConsolePlayer::setSlideShowInterval(QAction* sender)
 
 void GXConsolePlayer::setTransitionIndex(QAction* sender)
 {
-    m_services.configuration->setValue(GXValueMenu::tag(sender), key(GXSettingsKeys::kTransitionIndex),
-                                       key(GXSettingsKeys::kConsolePlayer), this);
+    GXSettingsActions::setTransitionIndex(m_services, GXValueMenu::tag(sender), this);
 }
 
 void GXConsolePlayer::setChannelTimer(QAction* sender)
