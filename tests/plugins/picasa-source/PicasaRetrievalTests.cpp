@@ -437,10 +437,21 @@ TEST_F(PicasaRetrieval, CredentialsGoOnlyToTheServicesOwnAddress)
     EXPECT_FALSE(elsewhere.requestsTo("/feed")[0].hasHeader("Authorization"));
     EXPECT_TRUE(world.service.signIns().isEmpty());
 
+    // A signed request that the service sends elsewhere arrives there without the token.
+    pw::test::LoopbackWebServer::Response moved = pw::test::LoopbackWebServer::Response::text("", "text/plain", 302);
+    moved.headers.push_back({"Location", elsewhere.urlText("/feed").toUtf8()});
+    world.service.server().route("GET", QString::fromLatin1(FakePicasaService::kFeedPath) + "user/" + kAlice,
+                                 [moved](const pw::test::LoopbackWebServer::Request&) { return moved; });
+    EXPECT_TRUE(world.picasa.retrieveAlbums(channel(ownAccount(reference)), 5).empty());
+    EXPECT_EQ(world.service.signIns(), QStringList{kAlice});
+    ASSERT_EQ(elsewhere.requestsTo("/feed").size(), 2u);
+    EXPECT_FALSE(elsewhere.requestsTo("/feed")[1].hasHeader("Authorization"));
+
     // A sign-in address that is plain http away from this computer gets no password.
     pw::Dictionary plain = world.service.serviceSettings();
     plain["ClientLoginURL"] = QStringLiteral("http://sign-in.invalid/accounts/ClientLogin");
     world.picasa.setServiceSettings(PTServiceSettings(plain));
+    world.service.server().clearRequests();
     EXPECT_TRUE(world.picasa.retrieveAlbums(channel(ownAccount(reference)), 5).empty());
     EXPECT_TRUE(world.service.server().requests().empty());
 }
@@ -507,4 +518,38 @@ TEST(PicasaLinkFinder, FindsTheFirstFeedAndPageLinksAndPassesOverTheRest)
     EXPECT_EQ(finder.feedLinkText(), QStringLiteral("https://example.org/feed/1"));
     EXPECT_EQ(finder.htmlLink(), QUrl("https://example.org/page"));
     EXPECT_TRUE(PicasaLinkFinder(pw::Array{}).feedLink().isEmpty());
+}
+
+TEST(PicasaFeedReading, EntriesKeepWhatTheyHoldAndMissingPartsStayEmpty)
+{
+    const QByteArray document = R"(<?xml version="1.0" encoding="UTF-8"?>
+<atom:feed xmlns:atom="http://www.w3.org/2005/Atom" xmlns:gphoto="http://schemas.google.com/photos/2007"
+           xmlns:media="http://search.yahoo.com/mrss/">
+  <atom:link rel="alternate" href="https://example.org/alice"/>
+  <atom:entry>
+    <atom:category scheme="http://schemas.google.com/g/2005#kind" term="http://schemas.google.com/photos/2007#photo"/>
+    <atom:title>  Beach &amp; sea  </atom:title>
+    <gphoto:id>p1</gphoto:id>
+    <gphoto:timestamp>soon</gphoto:timestamp>
+    <media:group><media:content type="image/jpeg"/><media:content url=" https://example.org/p1.jpg "/>
+      <media:description>From the media group</media:description></media:group>
+  </atom:entry>
+  <atom:entry><atom:title>No kind</atom:title><gphoto:id>p2</gphoto:id></atom:entry>
+  <other>ignored</other>
+</atom:feed>)";
+    QString error;
+    const std::optional<PicasaFeed> feed = PicasaWebService::parseFeed(document, &error);
+    ASSERT_TRUE(feed) << error.toStdString();
+    ASSERT_EQ(feed->entries.size(), 2u);
+    EXPECT_EQ(PicasaLinkFinder(feed->links).htmlLink(), QUrl("https://example.org/alice"));
+    const pw::Value& beach = feed->entries[0];
+    EXPECT_TRUE(PicasaEntry::isPhoto(beach));
+    EXPECT_EQ(PicasaEntry::title(beach), QStringLiteral("Beach & sea"));
+    EXPECT_EQ(PicasaEntry::description(beach), QStringLiteral("From the media group"));
+    EXPECT_EQ(PicasaEntry::mediaContents(beach), QStringList{"https://example.org/p1.jpg"});
+    EXPECT_FALSE(PicasaEntry::timestamp(beach).isValid());
+    EXPECT_FALSE(PicasaEntry::isPhoto(feed->entries[1])) << "an entry of no kind is no photo";
+
+    for (const QByteArray& bad : {QByteArray("<feed><entry>"), QByteArray("<rss/>"), QByteArray()})
+        EXPECT_FALSE(PicasaWebService::parseFeed(bad)) << bad.constData();
 }
