@@ -277,8 +277,12 @@ TEST_F(FrameProperties, FrameEventsCardChangeSettingChangeAndRotation)
 
     GXItemHead setting = head(MODE_GET_KEY_ACTION);
     setting.key = 'W';
+    const int generalAnswers = m_log.count("DeviceGeneralInfoChanged");
     sendAndSettle(frame, gxframe::leadAndHeader(setting));
     EXPECT_TRUE(frame.waitForPacket(MODE_SET_PACKET, 2));
+    // The frame's answer to the request the change made comes later; it must
+    // not be taken for the answers that mark the steps below as handled.
+    ASSERT_TRUE(m_log.waitFor("DeviceGeneralInfoChanged", generalAnswers + 2));
 
     // The rotation flips "rotated" at once, before the frame's new answer.
     ASSERT_TRUE(eventually([&] { return m_log.count("DeviceChannelInfoChanged") >= 2; }));
