@@ -84,6 +84,9 @@ public:
 protected:
     void setFwVersion(const QString& version) { m_fwVersion.set(version); }
     void setStatus(int status) { m_status.store(status); }
+    // Moves the status from `from` to `to` in one step; false (nothing
+    // changed) when it was not `from`.
+    bool changeStatus(int from, int to) { return m_status.compare_exchange_strong(from, to); }
     // Stores the name without telling the frame.
     void storeName(const QString& name) { m_name.set(name); }
 

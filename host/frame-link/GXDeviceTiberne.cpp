@@ -331,6 +331,7 @@ bool GXDeviceTiberne::openLinks()
         const int fd = pw::net::tcpConnect(address, options.linkPort, timeOut, timeOut);
         if (fd >= 0) {
             m_socket2.store(fd);
+            m_linkGeneration.fetch_add(1);
             return true;
         }
         const QString reason = pw::net::errorText(pw::net::lastError());
@@ -353,6 +354,8 @@ void GXDeviceTiberne::closeLinksLocked()
         GXLOG("close socket2\n");
         pw::net::close(fd);
     }
+    // No answer comes on a closed link: whoever waits for one stops waiting.
+    m_poolChanged.notify_all();
 }
 
 void GXDeviceTiberne::terminateSocketHandler()
@@ -601,6 +604,22 @@ GXDeviceTiberne::Dispatch GXDeviceTiberne::dispatch(int sock, const GXItemHead& 
     case MODE_STOP_GET_GALLERY_SIZE:
         GXLOG("MODE_STOP_GET_GALLERY_SIZE\n");
         return Dispatch::Continue;
+    case MODE_START_SYNC:
+        GXLOG("MODE_START_SYNC\n");
+        return handleStarSyncPacket(sock, head);
+    case MODE_GET_FILELIST:
+        GXLOG("MODE_GET_FILELIST\n");
+        return handleGetFileListPacket(sock, head);
+    case MODE_DELETE_CHANNEL:
+        GXLOG("MODE_DELETE_CHANNEL\n");
+        return handleDeleteAnswerPacket(sock, head);
+    case MODE_DELETE_ALBUM:
+        GXLOG("MODE_DELETE_ALBUM\n");
+        return handleDeleteAnswerPacket(sock, head);
+    case MODE_GET_GALLERY_SIZE:
+    case MODE_DELETE_GALLERY:
+    case MODE_COPY_GALLERY:
+        return handleGalleryAnswerPacket(sock, head);
     default:
         return Dispatch::Continue;
     }
@@ -635,6 +654,7 @@ GXDeviceTiberne::Dispatch GXDeviceTiberne::handleTransferControl(const GXItemHea
         } else if (head.key == 'y') {
             GXLOG("Stop Sync\n");
             m_shouldEndSync.store(true);
+            m_poolChanged.notify_all();
         } else {
             GXLOG("Unknown state\n");
         }
@@ -731,7 +751,7 @@ int GXDeviceTiberne::exchange(const Command& c)
     return result;
 }
 
-// Command pool
+// Command pool (the waits: GXDeviceTiberneSync.cpp)
 
 std::optional<pw::Dictionary> GXDeviceTiberne::peekAsyncCmdResult(const QString& commandID) const
 {
@@ -740,26 +760,6 @@ std::optional<pw::Dictionary> GXDeviceTiberne::peekAsyncCmdResult(const QString&
     if (it == m_asyncCmdPool.end())
         return std::nullopt;
     return it->second;
-}
-
-std::optional<pw::Dictionary> GXDeviceTiberne::getAsyncCmdResult(const QString& commandID, double timeOut)
-{
-    if (commandID.isEmpty())
-        return std::nullopt;
-    std::unique_lock lock(m_poolLock);
-    pw::waitOnClock(
-        m_context->clock(), m_poolChanged, lock,
-        [&] {
-            const auto it = m_asyncCmdPool.find(commandID);
-            return it == m_asyncCmdPool.end() || it->second.has_value();
-        },
-        pw::seconds(timeOut));
-    std::optional<pw::Dictionary> answer;
-    if (const auto it = m_asyncCmdPool.find(commandID); it != m_asyncCmdPool.end()) {
-        answer = it->second;
-        m_asyncCmdPool.erase(it);
-    }
-    return answer;
 }
 
 // Browsing state

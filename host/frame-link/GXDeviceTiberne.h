@@ -6,8 +6,9 @@
 // confirmed by two bytes), keeps it alive, reads and sets its properties,
 // shows the slide show (each slide composed at the frame's size, on-screen
 // messages drawn over the last slide), answers the frame's remote control and
-// keeps the slide-show settings of frame and host alike, and ends the link on
-// request or when the frame goes silent. Made by the device registry
+// keeps the slide-show settings of frame and host alike, copies My Gallery
+// channels onto the frame's card and works on the gallery the card holds, and
+// ends the link on request or when the frame goes silent. Made by the device registry
 // (GXDeviceManager), which owns the paired frames.
 //
 // Threading:
@@ -23,14 +24,23 @@
 //     another's confirmation. The descriptors change only under that lock.
 //   - Lock order: the frame object's lock (m_objectLock), then `m_socketLock`;
 //     the command pool's lock is never held while waiting for either.
-//   - The reader thread holds the frame alive while it runs; the frame can be
-//     released anywhere, the reader's own thread included.
+//   - A synchronisation or deletion runs on a thread of its own, one per
+//     frame at a time (the status moves 2 → 3 in one step); it posts its
+//     notifications there. Answers reach it through the command pool, under
+//     `m_poolLock`, whose waits also end when the link they were sent on
+//     closes or is replaced (`m_linkGeneration`).
+//   - The reader and transfer threads hold the frame alive while they run;
+//     the frame can be released anywhere, their own threads included.
 
 #include "frame-link/GXDevice.h"
 #include "frame-link/GXFrameDiscovery.h"
 #include "frame-link/GXFrameLinkContext.h"
 #include "frame-link/GXItemHead.h"
 #include "frame-link/GXPlayableDevice.h"
+#include "frame-link/GXSyncableDevice.h"
+#include "gallery/GXPLAlbum.h"
+#include "gallery/GXPLChannel.h"
+#include "gallery/GXPLPhoto.h"
 #include "pictrove/GXAlbum.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
@@ -57,7 +67,7 @@
 class GXChannel;
 class GXPlaylist;
 
-class GXDeviceTiberne : public GXDevice, public GXPlayableDevice {
+class GXDeviceTiberne : public GXDevice, public GXPlayableDevice, public GXSyncableDevice {
 public:
     using Ptr = std::shared_ptr<GXDeviceTiberne>;
 
@@ -73,6 +83,17 @@ public:
     static constexpr const char* kDeviceCardInfoChanged = "DeviceCardInfoChanged";
     static constexpr const char* kDeviceChannelInfoChanged = "DeviceChannelInfoChanged";
     static constexpr const char* kDeviceGeneralInfoChanged = "DeviceGeneralInfoChanged";
+    // A transfer: "type" (0 synchronisation, 1 deletion) with the first and
+    // the last; "DeviceSync" before each photo with "channel", "album" and
+    // "photo" (the gallery objects' UUIDs), "current" (1-based) and "total";
+    // "DeviceDeleteChannel" with the existedChannels() entry; "DeviceSyncError"
+    // with "message", the text to show (also the completion text).
+    static constexpr const char* kDeviceSyncStarted = "DeviceSyncStarted";
+    static constexpr const char* kDeviceSync = "DeviceSync";
+    static constexpr const char* kDeviceSyncPaused = "DeviceSyncPaused";
+    static constexpr const char* kDeviceSyncError = "DeviceSyncError";
+    static constexpr const char* kDeviceSyncFinished = "DeviceSyncFinished";
+    static constexpr const char* kDeviceDeleteChannel = "DeviceDeleteChannel";
 
     // Key codes of the key command.
     static constexpr char kKeySyncNotCompleted = 0x08;
@@ -90,6 +111,13 @@ public:
     static constexpr int kPageEntries = 7;
     static constexpr int kTitleSize = 80;
     static constexpr int kSettingsSize = 10;
+    // Photos travel fitted into this square.
+    static constexpr int kSyncPictureSide = 960;
+    // The command id of the start of a transfer.
+    static constexpr const char* kSyncPropertyID = "setSyncProperty";
+    // What syncPhotoLibraryInfo() answers for a photo whose picture cannot be
+    // read: nothing was sent.
+    static constexpr int kPhotoUnreadable = -4;
 
     // Sizes of the frame's answers.
     static constexpr int kDeviceInfoSize = 141;
@@ -135,8 +163,55 @@ public:
 
     // Answers that arrive later: the command id's entry in the pool.
     std::optional<pw::Dictionary> peekAsyncCmdResult(const QString& commandID) const;
-    // Waits up to `timeOut` seconds for the answer; removes the entry either way. Nothing for an empty or unknown id.
+    // Waits up to `timeOut` seconds for the answer (a dictionary with
+    // "result"); removes the entry either way. Nothing for an empty or
+    // unknown id, and nothing once the link closes or is replaced (no answer
+    // can come then). Blocks the calling thread; 0 only removes the entry.
     std::optional<pw::Dictionary> getAsyncCmdResult(const QString& commandID, double timeOut);
+
+    // Synchronisation (GXSyncableDevice). The thread's waits have deadlines
+    // (GXFrameLinkOptions), honour stopSync() and end with the link.
+    bool isSyncing() const override { return status() == Syncing; }
+    pw::Value existedChannels() const override { return m_existedChannels.get(); }
+    void syncToDevice(const std::vector<GXPLChannel::Ptr>& channels, bool deleteGalleryFirst) override;
+    void stopSync() override;
+    void deleteFromDevice(const pw::Array& channels) override;
+    // A transfer thread of this frame is still running (it ends just after
+    // posting "DeviceSyncFinished").
+    bool transferRunning() const { return m_transferThreads->load() > 0; }
+
+    // The commands of a transfer. The asynchronous ones answer a command id
+    // (empty when not sent) whose answer getAsyncCmdResult() waits for; the
+    // uploads answer 0, a negative confirmation (-12 to -15) or -3.
+    // setSyncProperty() starts a transfer only from status 2 and leaves the
+    // status 3 while it runs; sendSyncResult() sets it back to 2.
+    QString setSyncProperty();
+    bool sendSyncResult(bool completed);
+    int sendFile(const QString& path, const QByteArray& fileBytes);
+    // Uploads a gallery channel's or album's record, or a photo's record and
+    // picture; -3 for anything else, kPhotoUnreadable for a photo without a
+    // readable picture (nothing is sent for it).
+    int syncPhotoLibraryInfo(const std::shared_ptr<GXPLObject>& object);
+    QString getFileList(const QString& channelUUID);
+    QString deleteChannel(const QString& channelID);
+    QString deleteAlbum(const QString& albumPath);
+    int deleteFile(const QString& path);
+    bool deleteFolder(const QString& path);
+    // The source name a channel's record carries ("Unknown" without one).
+    QString sourceNameOf(const GXPLChannel::Ptr& channel) const;
+
+    // The gallery on the frame's cards (the user interface brackets a move
+    // with setSyncProperty() and sendSyncResult()). The ids are "cp:<from>:<to>",
+    // "del:<card>" and "size:<card>" of the names as their 6-byte fields hold
+    // them; the answers' "result" is the copy's or deletion's code (0 done) or
+    // the gallery's size in bytes. The answers also set the card's
+    // "CopyResult", "hasGallery" (0 after a deletion) or "GallerySize" (KiB).
+    QString copyGalleryFrom(const QString& fromCard, const QString& toCard);
+    QString deleteGallery(const QString& cardName);
+    QString getGallerySize(const QString& cardName);
+    bool stopGetGallerySize();
+    bool stopDeleteGallery();
+    bool stopCopyGellery();
 
     // Frame properties: requests whose answers arrive on the reader thread.
     bool getDeviceProperty();
@@ -186,7 +261,6 @@ public:
 
     // What the frame last reported.
     pw::Value generalProperty() const { return m_generalProperty.get(); }
-    pw::Value existedChannels() const { return m_existedChannels.get(); }
 
     // Link state.
     QString adapterIP() const { return m_adapterIP.get(); }
@@ -279,6 +353,41 @@ private:
     // Settings.
     void settingsModificationHandler(const pw::Notification& notice);
 
+    // Transfers (GXDeviceTiberneSync.cpp).
+    struct Transfer;
+    void startTransferThread(std::function<void()> body);
+    void syncToDeviceThread(const std::vector<GXPLChannel::Ptr>& channels, bool deleteGallery);
+    void deleteFromDeviceThread(const pw::Array& channels);
+    void synchroniseChannels(Transfer& run, const std::vector<GXPLChannel::Ptr>& channels, bool deleteGallery);
+    bool synchroniseChannel(Transfer& run, const GXPLChannel::Ptr& channel);
+    bool beginTransfer(Transfer& run);
+    void endTransfer(Transfer& run, int type);
+    bool transferStopped(Transfer& run, bool honourStop = true);
+    bool deleteAndWait(Transfer& run, const QString& commandID, bool honourStop);
+    bool upload(Transfer& run, const std::shared_ptr<GXPLObject>& object);
+    bool waitWhilePaused(Transfer& run);
+    void postSyncError(Transfer& run, const QString& message);
+    // An asynchronous command: up to three attempts, each with its pool entry.
+    QString asyncCommand(const char* name, const GXItemHead& head, const QByteArray& data, const QString& commandID);
+    QString nextCommandID();
+    // An asynchronous command whose data is `text` and whose id is the next one.
+    QString textCommand(const char* name, uint8_t mode, const QString& text);
+    // Waits for the answer under the pool's lock; ends early once `stop` is
+    // set, or once the link of `generation` is gone.
+    std::optional<pw::Dictionary> waitForAsyncCmdResult(const QString& commandID, pw::Clock::Duration timeOut,
+                                                        uint64_t generation, const std::atomic<bool>* stop);
+    // Stores an answer when the pool holds its id; false when it did not.
+    bool storeAnswer(const QString& commandID, pw::Dictionary answer);
+    void wakeWaiters();
+    Dispatch handleStarSyncPacket(int sock, const GXItemHead& head);
+    Dispatch handleGetFileListPacket(int sock, const GXItemHead& head);
+    Dispatch handleDeleteAnswerPacket(int sock, const GXItemHead& head);
+
+    // The gallery on the cards (GXDeviceTiberneGallery.cpp).
+    QString galleryCommand(const char* name, uint8_t mode, const QByteArray& data, const QString& commandID);
+    bool galleryStopCommand(const char* name, uint8_t mode);
+    Dispatch handleGalleryAnswerPacket(int sock, const GXItemHead& head);
+
     // Answer handlers (reader thread).
     Dispatch handleDeviceInfoPacket(int sock, const GXItemHead& head);
     Dispatch handleCardInfoPacket(int sock, const GXItemHead& head);
@@ -324,7 +433,12 @@ private:
     mutable std::mutex m_poolLock; // the command pool
     std::condition_variable m_poolChanged;
     std::map<QString, std::optional<pw::Dictionary>> m_asyncCmdPool;
-    int m_asyncCmdCounter = 0;
+    std::atomic<int> m_asyncCmdCounter{0};
+    // Counts the links opened; a wait for an answer ends once it moves.
+    std::atomic<uint64_t> m_linkGeneration{0};
+    // Outlives the frame: a transfer thread counts itself out after it let go
+    // of the frame.
+    const std::shared_ptr<std::atomic<int>> m_transferThreads = std::make_shared<std::atomic<int>>(0);
 
     pw::ObserverHandle m_playInfoObserver;
     pw::ObserverHandle m_settingsObserver;

@@ -43,6 +43,15 @@ struct GXFrameLinkOptions {
     // On-screen messages: only the last of a burst within this time is drawn.
     Duration messageDelay = pw::seconds(0.5);
 
+    // Transfers: the wait for the frame's start answer, for a channel's file
+    // list and for a deletion's answer; a held (paused) transfer says so every
+    // `syncPausedInterval` and gives up after `syncPauseLimit`.
+    Duration syncStartWait = pw::seconds(30);
+    Duration fileListWait = pw::seconds(86400);
+    Duration deletionAnswerWait = pw::seconds(300);
+    Duration syncPausedInterval = pw::seconds(0.5);
+    Duration syncPauseLimit = pw::seconds(3600);
+
     // Registry: the reconnect timer of a paired frame that is away.
     Duration reconnectInterval = pw::seconds(10);
 

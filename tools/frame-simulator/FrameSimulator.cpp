@@ -5,9 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace framesim {
@@ -72,6 +74,11 @@ void FrameSimulator::stop()
     pw::net::close(m_udp);
     pw::net::close(m_listen);
     m_udp = m_listen = -1;
+    if (const QString folder = settings().cardFolder; !folder.isEmpty()) {
+        QString error;
+        if (!writeCards(folder, &error))
+            std::fprintf(stderr, "frame-simulator: %s\n", qPrintable(error));
+    }
 }
 
 Settings FrameSimulator::settings() const
@@ -377,7 +384,21 @@ bool FrameSimulator::serveCommand(int fd)
         return false;
     if (reaction.kind == Reaction::Silent)
         return true;
-    QByteArray confirmation = gxframe::confirmationBytes(reaction.confirmation);
+    int value = reaction.confirmation;
+    int32_t deleteError = 0;
+    {
+        std::lock_guard lock(m_lock);
+        if (value == 0)
+            applyToCardsLocked(packet, &value);
+        deleteError = m_settings.deleteFileError;
+    }
+    QByteArray confirmation = gxframe::confirmationBytes(value);
+    if (packet.head.mode == MODE_DELETE_FILE) {
+        // The error number first; a frame that failed sends nothing after it.
+        char error[4];
+        qToBigEndian<int32_t>(deleteError, error);
+        confirmation = deleteError == 0 ? QByteArray(error, 4) + confirmation : QByteArray(error, 4);
+    }
     if (packet.head.mode == MODE_PING && !scripted)
         confirmation = settings().keepAliveAnswer;
     if (packet.head.mode == MODE_GET_SETTINGS) {
@@ -391,9 +412,204 @@ bool FrameSimulator::serveCommand(int fd)
     }
     if (!confirmation.isEmpty() && gxframe::sendAll(fd, confirmation) < size_t(confirmation.size()))
         return false;
-    if (reaction.answer && reaction.confirmation == 0)
+    if (reaction.answer && value == 0)
         answerOnRequestLink(packet, reaction);
     return true;
+}
+
+// The virtual cards
+
+namespace {
+
+QString fieldText(const QByteArray& data, int offset, int width)
+{
+    if (data.size() < offset)
+        return QString();
+    return QString::fromUtf8(gxframe::textField(data.constData() + offset, size_t(std::min(width, int(data.size()) - offset))));
+}
+
+void eraseFolder(CardFiles& files, const QString& folder)
+{
+    const QString prefix = folder + QLatin1Char('/');
+    for (auto it = files.begin(); it != files.end();)
+        it = it->first.startsWith(prefix) ? files.erase(it) : std::next(it);
+}
+
+int64_t bytesOn(const CardFiles& files)
+{
+    int64_t total = 0;
+    for (const auto& [path, bytes] : files)
+        total += bytes.size();
+    return total;
+}
+
+QByteArray bigEndian32(int32_t value)
+{
+    char bytes[4];
+    qToBigEndian<int32_t>(value, bytes);
+    return QByteArray(bytes, 4);
+}
+
+} // namespace
+
+QString FrameSimulator::galleryCardLocked() const
+{
+    return QString::fromUtf8(gxframe::textField(m_settings.galleryLocation.constData(),
+                                                size_t(std::min(6, int(m_settings.galleryLocation.size())))));
+}
+
+void FrameSimulator::applyToCardsLocked(const Packet& packet, int* confirmation)
+{
+    const QString galleryName = galleryCardLocked();
+    CardFiles& gallery = m_cards[galleryName];
+    const QString text = QString::fromUtf8(packet.data);
+    switch (packet.head.mode) {
+    case MODE_SET_FILE_SYNC: {
+        if (packet.head.type != 0 || packet.data.size() < 255)
+            return;
+        const QString path = fieldText(packet.data, 0, 255);
+        const QByteArray bytes = packet.data.mid(255);
+        if (const auto refused = m_settings.refusedFiles.find(path); refused != m_settings.refusedFiles.end()) {
+            *confirmation = refused->second;
+            return;
+        }
+        for (const Card& card : m_settings.cards) {
+            if (card.name.toUtf8().left(6) != galleryName.toUtf8())
+                continue;
+            const auto existing = gallery.find(path);
+            const int64_t used = bytesOn(gallery) - (existing != gallery.end() ? existing->second.size() : 0);
+            if (used + bytes.size() > int64_t(card.totalFree) * 1024) {
+                *confirmation = kConfirmCardFull;
+                return;
+            }
+        }
+        gallery[path] = bytes;
+        return;
+    }
+    case MODE_DELETE_CHANNEL:
+        if (m_settings.deleteChannelResult == 0) {
+            gallery.erase(QLatin1Char('/') + text + QStringLiteral(".INI"));
+            eraseFolder(gallery, QLatin1Char('/') + text);
+        }
+        return;
+    case MODE_DELETE_ALBUM:
+        if (m_settings.deleteAlbumResult == 0) {
+            gallery.erase(text + QStringLiteral(".INI"));
+            eraseFolder(gallery, text);
+        }
+        return;
+    case MODE_DELETE_FILE:
+        if (m_settings.deleteFileError == 0) {
+            gallery.erase(text);
+            gallery.erase(text + QStringLiteral(".INI"));
+            gallery.erase(text + QStringLiteral(".JPG"));
+        }
+        return;
+    case MODE_SET_KEY_ACTION:
+        if (packet.head.key == 9)
+            eraseFolder(gallery, text);
+        else if (packet.head.key == 0x0c)
+            m_settings.galleryLocation = packet.data;
+        return;
+    case MODE_DELETE_GALLERY:
+        if (m_settings.deleteGalleryResult == 0) {
+            const QString name = fieldText(packet.data, 0, 6);
+            m_cards[name].clear();
+            for (Card& card : m_settings.cards)
+                if (card.name.toUtf8().left(6) == name.toUtf8())
+                    card.hasGallery = false;
+        }
+        return;
+    case MODE_COPY_GALLERY:
+        if (m_settings.copyGalleryResult == 0) {
+            const QString from = fieldText(packet.data, 0, 6);
+            const QString to = fieldText(packet.data, 6, 6);
+            const CardFiles copied = m_cards[from];
+            m_cards[to] = copied;
+            for (Card& card : m_settings.cards)
+                if (card.name.toUtf8().left(6) == to.toUtf8())
+                    card.hasGallery = true;
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+CardFiles FrameSimulator::cardFiles(const QString& card) const
+{
+    std::lock_guard lock(m_lock);
+    const auto it = m_cards.find(card.isEmpty() ? galleryCardLocked() : card);
+    return it != m_cards.end() ? it->second : CardFiles();
+}
+
+void FrameSimulator::setCardFile(const QString& card, const QString& path, const QByteArray& bytes)
+{
+    std::lock_guard lock(m_lock);
+    m_cards[card.isEmpty() ? galleryCardLocked() : card][path] = bytes;
+}
+
+bool FrameSimulator::writeCards(const QString& folder, QString* error) const
+{
+    std::map<QString, CardFiles> cards;
+    {
+        std::lock_guard lock(m_lock);
+        cards = m_cards;
+    }
+    bool ok = true;
+    for (const auto& [name, files] : cards) {
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..") || name == QLatin1String("."))
+            continue;
+        const QDir root(QDir(folder).filePath(name));
+        for (const auto& [path, bytes] : files) {
+            // The paths come from the host: none may climb out of the card's folder.
+            QStringList parts = path.split(QLatin1Char('/'));
+            if (!parts.isEmpty() && parts.front().isEmpty())
+                parts.pop_front();
+            const bool safe = !parts.isEmpty() && std::none_of(parts.begin(), parts.end(), [](const QString& p) {
+                return p.isEmpty() || p == QLatin1String(".") || p == QLatin1String("..") || p.contains(QLatin1Char('\\'));
+            });
+            if (!safe)
+                continue;
+            const QString relative = parts.join(QLatin1Char('/'));
+            QFile file(root.filePath(relative));
+            if (!QDir().mkpath(QFileInfo(file.fileName()).path()) || !file.open(QIODevice::WriteOnly)
+                || file.write(bytes) != bytes.size()) {
+                if (error)
+                    *error = QStringLiteral("cannot write %1").arg(file.fileName());
+                ok = false;
+            }
+        }
+    }
+    return ok;
+}
+
+QByteArray FrameSimulator::fileListAnswer(const CardFiles& files, const QString& channelUUID)
+{
+    QByteArray list;
+    const QString prefix = QLatin1Char('/') + channelUUID + QLatin1Char('/');
+    for (const auto& [path, bytes] : files) {
+        if (!path.startsWith(prefix))
+            continue;
+        list += path.leftJustified(256, QLatin1Char(' ')).toUtf8();
+        list += '\n';
+    }
+    return list;
+}
+
+QByteArray FrameSimulator::channelsFromCard(const CardFiles& files)
+{
+    QByteArray fragment;
+    for (const auto& [path, bytes] : files) {
+        if (path.count(QLatin1Char('/')) != 1 || !path.endsWith(QLatin1String(".INI")))
+            continue;
+        const QString id = path.mid(1, path.size() - 5);
+        const QString title = fieldText(bytes, 0, 256);
+        fragment += QStringLiteral("<channel id=\"%1\"><Name>%2</Name></channel>")
+                        .arg(id.toHtmlEscaped(), title.toHtmlEscaped())
+                        .toUtf8();
+    }
+    return fragment;
 }
 
 bool FrameSimulator::serveSlide(int fd, Packet packet)
@@ -521,6 +737,14 @@ bool FrameSimulator::sendEvent(char key, uint16_t pageIndex, const QByteArray& a
     return sendRequest(head, after);
 }
 
+bool FrameSimulator::sendTransferControl(uint16_t type, char key)
+{
+    GXItemHead head = GXItemHead::withMode(MODE_SET_FILE_SYNC);
+    head.type = type;
+    head.key = key;
+    return sendRequest(head);
+}
+
 bool FrameSimulator::changeSettings(const std::array<uint8_t, 10>& block)
 {
     {
@@ -548,11 +772,34 @@ void FrameSimulator::answerOnRequestLink(const Packet& packet, const Reaction& r
         break;
     }
     case MODE_GET_CHANNEL_INFO:
-        data = s.channelsFragment;
+        data = s.channelsFragment.isEmpty() ? channelsFromCard(cardFiles()) : s.channelsFragment;
         break;
     case MODE_SET_PACKET:
         data = generalInfoAnswer(s);
         break;
+    case MODE_START_SYNC:
+        break;
+    case MODE_GET_FILELIST:
+        data = fileListAnswer(cardFiles(), QString::fromUtf8(packet.data));
+        break;
+    case MODE_DELETE_CHANNEL:
+        data = bigEndian32(s.deleteChannelResult);
+        break;
+    case MODE_DELETE_ALBUM:
+        data = bigEndian32(s.deleteAlbumResult);
+        break;
+    case MODE_DELETE_GALLERY:
+        data = bigEndian32(s.deleteGalleryResult);
+        break;
+    case MODE_COPY_GALLERY:
+        data = bigEndian32(s.copyGalleryResult);
+        break;
+    case MODE_GET_GALLERY_SIZE: {
+        const int64_t size = s.gallerySize >= 0 ? s.gallerySize : bytesOn(cardFiles(fieldText(packet.data, 0, 6)));
+        data.resize(8);
+        qToBigEndian<int64_t>(size, data.data());
+        break;
+    }
     default:
         return;
     }

@@ -6,8 +6,10 @@
 // or refuses each command as its script says (a confirmation, a delay,
 // silence, a closed link, a late answer), answers the information requests on
 // the request link, takes slides (saving them as JPEG files when asked) and keeps
-// a settings block as a frame does, sends frame requests, remote-control keys
-// and events on demand, and records every packet and datagram it got.
+// a settings block as a frame does, keeps a virtual card per card name (the
+// files a synchronisation writes, the gallery it copies, measures and
+// deletes), sends frame requests, remote-control keys, events and transfer
+// control on demand, and records every packet and datagram it got.
 //
 // Threading: one thread answers discovery, one accepts the links and serves
 // the command link. Every public member may be called from any thread; the
@@ -82,7 +84,28 @@ struct Settings {
     QString slideFolder;
     // Answers on the request link end with four zero bytes, which the host skips.
     bool answerTerminator = true;
+
+    // The virtual cards. With `channelsFragment` empty, the channel list is
+    // made from the gallery card's channel records. An upload that would take
+    // the gallery card past its card's `totalFree` KiB is refused with "@$".
+    // When `cardFolder` is set, stop() writes each card into a folder of
+    // that name under it.
+    QString cardFolder;
+    // Uploads refused by path: the confirmation value to answer.
+    std::map<QString, int> refusedFiles;
+    // The result codes of the deletion and gallery answers, and the error
+    // number the frame answers a file deletion with (not 0: nothing deleted).
+    int32_t deleteChannelResult = 0;
+    int32_t deleteAlbumResult = 0;
+    int32_t deleteFileError = 0;
+    int32_t copyGalleryResult = 0;
+    int32_t deleteGalleryResult = 0;
+    // The gallery size answered; -1 for the bytes the card holds.
+    int64_t gallerySize = -1;
 };
+
+// A card's files: path as the host sent it → bytes.
+using CardFiles = std::map<QString, QByteArray>;
 
 // What the simulator does with one command on the command link.
 struct Reaction {
@@ -154,6 +177,9 @@ public:
     bool sendFullSizeKey(char key, const QString& slideID);
     // A frame event (MODE_GET_KEY_ACTION) with `after` following the header.
     bool sendEvent(char key, uint16_t pageIndex = 0, const QByteArray& after = QByteArray());
+    // The frame holds, resumes or stops a transfer (type 0 'y' pauses, type 1
+    // 'p' resumes, type 1 'y' stops).
+    bool sendTransferControl(uint16_t type, char key);
     // The user changed a setting on the frame: the new block, then the event.
     bool changeSettings(const std::array<uint8_t, 10>& block);
     std::array<uint8_t, 10> settingsBlock() const;
@@ -166,6 +192,17 @@ public:
     // A received slide's image ID and JPEG bytes.
     static QString slideID(const Packet& slide);
     static QByteArray slideJpeg(const Packet& slide);
+
+    // The virtual cards; an empty name means the gallery card.
+    CardFiles cardFiles(const QString& card = QString()) const;
+    void setCardFile(const QString& card, const QString& path, const QByteArray& bytes);
+    // Writes every card into `folder`/<card name>; paths that would leave the
+    // folder are skipped. False when a file could not be written.
+    bool writeCards(const QString& folder, QString* error = nullptr) const;
+    // The file list the frame answers for a channel, and its channel list
+    // made from a card's channel records.
+    static QByteArray fileListAnswer(const CardFiles& files, const QString& channelUUID);
+    static QByteArray channelsFromCard(const CardFiles& files);
 
     // Records.
     std::vector<Packet> received() const;
@@ -193,6 +230,10 @@ private:
     bool serveSlide(int fd, Packet packet);
     Reaction nextReaction(uint8_t mode);
     void answerOnRequestLink(const Packet& packet, const Reaction& reaction);
+    // What a confirmed command does to the cards; may turn the confirmation
+    // into a refusal. Called with m_lock held.
+    void applyToCardsLocked(const Packet& packet, int* confirmation);
+    QString galleryCardLocked() const;
     void closeLinksLocked();
     bool writeRequest(const QByteArray& bytes);
 
@@ -200,6 +241,7 @@ private:
     mutable std::condition_variable m_changed;
     Settings m_settings;
     std::map<uint8_t, std::deque<Reaction>> m_script;
+    std::map<QString, CardFiles> m_cards;
     std::vector<Packet> m_received;
     std::vector<Datagram> m_probes;
     std::vector<Datagram> m_answers;

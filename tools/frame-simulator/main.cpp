@@ -31,7 +31,10 @@ int main(int argc, char** argv)
     const QCommandLineOption saveSlides(QStringLiteral("save-slides"),
                                         QStringLiteral("Write every slide received into this folder as a JPEG file."),
                                         QStringLiteral("folder"));
-    parser.addOptions({address, name, mac, firmware, refuse, rotated, saveSlides});
+    const QCommandLineOption cardFolder(QStringLiteral("card-folder"),
+                                        QStringLiteral("Write the virtual cards into this folder when ending."),
+                                        QStringLiteral("folder"));
+    parser.addOptions({address, name, mac, firmware, refuse, rotated, saveSlides, cardFolder});
     parser.process(app);
 
     framesim::Settings settings;
@@ -40,6 +43,7 @@ int main(int argc, char** argv)
     settings.firmware = parser.value(firmware).toLatin1();
     settings.rotated = parser.isSet(rotated);
     settings.slideFolder = parser.value(saveSlides);
+    settings.cardFolder = parser.value(cardFolder);
     if (!settings.slideFolder.isEmpty() && !QDir().mkpath(settings.slideFolder)) {
         std::fprintf(stderr, "frame-simulator: cannot make the folder %s\n", qPrintable(settings.slideFolder));
         return 2;
