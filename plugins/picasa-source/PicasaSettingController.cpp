@@ -292,10 +292,7 @@ void PicasaSettingController::setDefaultValue()
                                 ui.keywordSubscriptionPrevious})
         button->setEnabled(true);
     // An earlier opening may have been closed in the middle of a fetch.
-    for (QPushButton* button : {ui.myAccountLoginNext, ui.myAccountLoginPrevious, ui.otherAccountSettingNext})
-        button->setEnabled(true);
-    for (QProgressBar* indicator : {ui.myAccountLoginProgressIndicator, ui.otherAccountSettingProgressIndicator})
-        runIndicator(indicator, false);
+    endFetchOnInputPages();
     switchToView(dummyView);
     fold(ui.mySettingModeSwitch, ui.myAdvancedSetting);
     fold(ui.otherSettingModeSwitch, ui.otherAdvancedSetting);
@@ -431,18 +428,14 @@ void PicasaSettingController::albumListFetchFinished(const PicasaFeed& feed)
     Ui::MainSetting& ui = *m_ui;
     m_channelURL = PicasaLinkFinder(feed.links).htmlLink();
     QWidget* page = currentPage();
+    endFetchOnInputPages();
     if (page == ui.myAccountLoginView) {
-        ui.myAccountLoginNext->setEnabled(true);
-        ui.myAccountLoginPrevious->setEnabled(true);
-        runIndicator(ui.myAccountLoginProgressIndicator, false);
         setUserAlbumFeed(feed);
         PTWizardPages::selectTag(ui.myAlbumCheckMode, 0);
         enableAlbumChoice(ui.myAccountSubscriptionView, false);
         reloadTables();
         switchToView(ui.myAccountSubscriptionView);
     } else if (page == ui.otherAccountSettingView) {
-        ui.otherAccountSettingNext->setEnabled(true);
-        runIndicator(ui.otherAccountSettingProgressIndicator, false);
         setUserAlbumFeed(feed);
         PTWizardPages::selectTag(ui.otherAlbumCheckMode, 0);
         enableAlbumChoice(ui.otherAccountSubscriptionView, false);
@@ -476,15 +469,9 @@ void PicasaSettingController::albumListFetchFailed(const PicasaError& error)
     Ui::MainSetting& ui = *m_ui;
     QWidget* page = currentPage();
     const bool refused = error.code >= 400 && error.code <= 499;
-    // Whatever the failure, the page can be used again.
-    if (page == ui.myAccountLoginView) {
-        ui.myAccountLoginNext->setEnabled(true);
-        ui.myAccountLoginPrevious->setEnabled(true);
-        runIndicator(ui.myAccountLoginProgressIndicator, false);
-    } else if (page == ui.otherAccountSettingView) {
-        ui.otherAccountSettingNext->setEnabled(true);
-        runIndicator(ui.otherAccountSettingProgressIndicator, false);
-    } else if (page == ui.myAccountSubscriptionView && m_sheet->isVisible()) {
+    // Whatever the failure, the pages can be used again.
+    endFetchOnInputPages();
+    if (page == ui.myAccountSubscriptionView && m_sheet->isVisible()) {
         runIndicator(m_sheetUI->loginCheckProgressIndicator, false);
         m_sheetUI->loginCheckRetry->setEnabled(true);
     }
@@ -501,6 +488,16 @@ void PicasaSettingController::albumListFetchFailed(const PicasaError& error)
         setLoginCheckBanner("PasswordInvalid");
         m_sheetUI->loginCheckPassword->clear();
     }
+}
+
+void PicasaSettingController::endFetchOnInputPages()
+{
+    // Also when the user went back to another page while the fetch ran.
+    Ui::MainSetting& ui = *m_ui;
+    for (QPushButton* button : {ui.myAccountLoginNext, ui.myAccountLoginPrevious, ui.otherAccountSettingNext})
+        button->setEnabled(true);
+    for (QProgressBar* indicator : {ui.myAccountLoginProgressIndicator, ui.otherAccountSettingProgressIndicator})
+        runIndicator(indicator, false);
 }
 
 void PicasaSettingController::setUserAlbumFeed(const PicasaFeed& feed)

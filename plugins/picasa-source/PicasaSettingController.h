@@ -122,6 +122,7 @@ private:
     void fetchArrived(uint64_t ticket, const PicasaFetch& result);
     void albumListFetchFinished(const PicasaFeed& feed);
     void albumListFetchFailed(const PicasaError& error);
+    void endFetchOnInputPages();
     void setUserAlbumFeed(const PicasaFeed& feed);
     void checkAlbumByFeedURL(const QUrl& feed);
     void enableAlbumChoice(QWidget* page, bool enabled);

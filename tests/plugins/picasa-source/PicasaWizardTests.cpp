@@ -576,6 +576,26 @@ TEST_F(PicasaWizard, CancellingDropsTheRunningFetchAndTheNextOpeningStartsAfresh
     EXPECT_FALSE(ui->otherAccountSettingProgressIndicator->isVisible());
 }
 
+TEST_F(PicasaWizard, GoingBackWhileTheFeedIsFetchedLeavesNoPageStuck)
+{
+    ASSERT_TRUE(open());
+    const QString feeds = QString::fromLatin1(FakePicasaService::kFeedPath) + "*";
+    world.service.server().fail("GET", feeds, {.hold = true});
+    click(ui->categoryOtherAccount);
+    click(ui->categoryNext);
+    type(ui->otherAccountOrURL, "bob");
+    click(ui->otherAccountSettingNext);
+    ASSERT_TRUE(world.service.server().waitForRequests(1));
+    click(ui->otherAccountSettingPrevious);
+    world.service.server().release("GET", feeds);
+    waitForFetches();
+    EXPECT_EQ(page(), ui->categorySelectionView) << "the feed changes no page the user left";
+    click(ui->categoryNext);
+    EXPECT_EQ(page(), ui->otherAccountSettingView);
+    EXPECT_TRUE(ui->otherAccountSettingNext->isEnabled());
+    EXPECT_FALSE(ui->otherAccountSettingProgressIndicator->isVisible());
+}
+
 TEST_F(PicasaWizard, PreviousLeadsBackAndTheLinkOpensTheServicesPage)
 {
     ASSERT_TRUE(open());
