@@ -2,7 +2,11 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVariant>
 
 void PTWizardPages::sizeStackToCurrent(QStackedWidget* stack)
@@ -35,4 +39,31 @@ void PTWizardPages::styleAsLink(QAbstractButton* button, bool centred)
     button->setStyleSheet(QStringLiteral("QPushButton { color: blue; text-decoration: underline; border: none; "
                                          "text-align: %1; }")
                               .arg(centred ? QStringLiteral("center") : QStringLiteral("left")));
+}
+
+void PTWizardPages::showPage(QStackedWidget* pages, QWidget* page, QWidget* window)
+{
+    pages->setCurrentWidget(page);
+    sizeStackToCurrent(pages);
+    if (window->layout())
+        window->layout()->activate();
+    window->adjustSize();
+}
+
+int PTWizardPages::checkedTag(const QButtonGroup* group)
+{
+    return group->checkedId() < 0 ? 0 : group->checkedId();
+}
+
+void PTWizardPages::bringToFront(QWidget* window)
+{
+    if (!window->isVisible()) {
+        QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+        if (screen)
+            window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(),
+                                                    screen->availableGeometry()));
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
 }

@@ -2,7 +2,9 @@
 // What the page-by-page settings wizards share about their Designer pages:
 // a stack of pages sized to the one shown, radio-button groups whose ids are
 // the buttons' "tag" properties (the values the settings store), and the
-// link-styled buttons (a service's home page, the advanced fold-out switches).
+// link-styled buttons (a service's home page, the advanced fold-out switches);
+// and showing a page with the window fitted to it, the checked tag of a group,
+// and bringing a window to the front, centred on its screen when it opens.
 //
 // Main thread only (it changes widgets).
 
@@ -11,6 +13,7 @@
 class QAbstractButton;
 class QButtonGroup;
 class QStackedWidget;
+class QWidget;
 
 class PTWizardPages {
 public:
@@ -22,4 +25,10 @@ public:
     static void selectTag(QButtonGroup* group, int64_t tag);
     // Blue and underlined, without a frame.
     static void styleAsLink(QAbstractButton* button, bool centred = false);
+
+    // Shows `page` of the stack and fits the window to it.
+    static void showPage(QStackedWidget* pages, QWidget* page, QWidget* window);
+    // The checked button's id, 0 when none is checked.
+    static int checkedTag(const QButtonGroup* group);
+    static void bringToFront(QWidget* window);
 };

@@ -3,6 +3,7 @@
 #include "ui_MainSetting.h"
 
 #include "FBBrowserStepWindow.h"
+#include "PTCheckListModel.h"
 #include "PTCheckListTable.h"
 #include "PTDesktopOpener.h"
 #include "PTFacebook.h"
@@ -12,17 +13,15 @@
 #include "PTSecretSettings.h"
 #include "PTServiceCall.h"
 #include "PTSettingsArchive.h"
+#include "PTSettingValues.h"
+#include "PTWizardPages.h"
 
 #include "gxaddon/GXLog.h"
 #include "gxaddon/GXRunAlertPanel.h"
 
 #include <QButtonGroup>
-#include <QGuiApplication>
+#include <QFont>
 #include <QHeaderView>
-#include <QLayout>
-#include <QScreen>
-#include <QStackedWidget>
-#include <QStyle>
 
 #include <algorithm>
 #include <map>
@@ -55,72 +54,12 @@ void setLastUser(std::optional<LastUser> user)
     g_lastUser = std::move(user);
 }
 
-// The link-styled buttons: blue, underlined, the system font at 12 points.
-void styleAsLink(QAbstractButton* button, bool centred)
-{
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: blue; text-decoration: underline; font-size: 12pt; "
-                                         "border: none; text-align: %1; }")
-                              .arg(centred ? QStringLiteral("center") : QStringLiteral("left")));
-}
-
-// Only the page of a stacked widget that is shown counts for its size.
-void sizeStackToCurrent(QStackedWidget* stack)
-{
-    for (int i = 0; i < stack->count(); ++i) {
-        QWidget* page = stack->widget(i);
-        const QSizePolicy::Policy policy = page == stack->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
-        page->setSizePolicy(policy, policy);
-    }
-    stack->updateGeometry();
-}
-
-void idsFromTags(QButtonGroup* group)
-{
-    for (QAbstractButton* button : group->buttons())
-        group->setId(button, button->property("tag").toInt());
-}
-
 QString field(const pw::Value& record, const char* key)
 {
     return record.stringForKey(QString::fromLatin1(key)).value_or(QString()).trimmed();
 }
 
 } // namespace
-
-FBCheckListModel::FBCheckListModel(std::function<int()> rows, std::function<QString(int)> title,
-                                   std::function<bool(int)> checked)
-    : m_rows(std::move(rows)), m_title(std::move(title)), m_checked(std::move(checked))
-{
-}
-
-int FBCheckListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_rows();
-}
-
-int FBCheckListModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : 2;
-}
-
-QVariant FBCheckListModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid())
-        return {};
-    if (index.column() == kCheckColumn && role == Qt::CheckStateRole)
-        return m_checked(index.row()) ? Qt::Checked : Qt::Unchecked;
-    // Names from the service are shown as they stand.
-    if (index.column() == kTitleColumn && role == Qt::DisplayRole)
-        return m_title(index.row());
-    return {};
-}
-
-void FBCheckListModel::reload()
-{
-    beginResetModel();
-    endResetModel();
-}
 
 FBSettingController::FBSettingController(pw::Bundle::Ptr bundle, const PTServiceSettings& serviceSettings,
                                          std::shared_ptr<pw::Clock> clock, StoreSource credentialStore,
@@ -146,22 +85,22 @@ FBSettingController::FBSettingController(pw::Bundle::Ptr bundle, const PTService
 
     for (QButtonGroup* group : {ui.lastUserRadioButton, ui.setCheckMode, ui.setCheckModeAlbum, ui.setRandom,
                                 ui.MsetCheckMode, ui.MsetRandom})
-        idsFromTags(group);
+        PTWizardPages::idsFromTags(group);
 
-    m_friendModel = std::make_unique<FBCheckListModel>(
+    m_friendModel = std::make_unique<PTCheckListModel>(
         [this] { return int(friendsNameArray.size()); },
         [this](int row) { return field(friendsNameArray[size_t(row)], "name"); },
-        [this](int row) { return row == selectedfriend; });
-    m_albumModel = std::make_unique<FBCheckListModel>(
+        [this](int row) { return row == selectedfriend; }, QString());
+    m_albumModel = std::make_unique<PTCheckListModel>(
         [this] { return int(albumslistArray.size()); },
         [this](int row) { return field(albumslistArray[size_t(row)], "name"); },
-        [this](int row) { return selectedAlbums.count(row) > 0; });
-    auto setUpList = [](PTCheckListTable* table, FBCheckListModel* model) {
+        [this](int row) { return selectedAlbums.count(row) > 0; }, QString());
+    auto setUpList = [](PTCheckListTable* table, PTCheckListModel* model) {
         table->setModel(model);
-        table->setTitleColumn(FBCheckListModel::kTitleColumn);
+        table->setTitleColumn(PTCheckListModel::kTitleColumn);
         table->horizontalHeader()->hide();
         table->verticalHeader()->hide();
-        table->horizontalHeader()->setSectionResizeMode(FBCheckListModel::kCheckColumn, QHeaderView::ResizeToContents);
+        table->horizontalHeader()->setSectionResizeMode(PTCheckListModel::kCheckColumn, QHeaderView::ResizeToContents);
         table->horizontalHeader()->setStretchLastSection(true);
     };
     setUpList(ui.setChooseFriend, m_friendModel.get());
@@ -250,10 +189,7 @@ QWidget* FBSettingController::currentPage() const
 
 void FBSettingController::showPage(QWidget* page)
 {
-    m_ui->pages->setCurrentWidget(page);
-    sizeStackToCurrent(m_ui->pages);
-    m_window->layout()->activate();
-    m_window->adjustSize();
+    PTWizardPages::showPage(m_ui->pages, page, m_window);
 }
 
 void FBSettingController::close()
@@ -277,17 +213,6 @@ QString FBSettingController::lastUserName()
 void FBSettingController::forgetLastUser()
 {
     setLastUser(std::nullopt);
-}
-
-int FBSettingController::checkedTag(QButtonGroup* group)
-{
-    return group->checkedId() < 0 ? 0 : group->checkedId();
-}
-
-void FBSettingController::selectTag(QButtonGroup* group, int64_t tag)
-{
-    if (QAbstractButton* button = group->button(int(tag)))
-        button->setChecked(true);
 }
 
 void FBSettingController::start(QProgressBar* bar)
@@ -328,15 +253,7 @@ QString FBSettingController::defaultChannelName(const QString& accountName) cons
 void FBSettingController::showWindowWithUserInfo(const pw::Dictionary* userInfo, const QString& channelName)
 {
     setInfo(userInfo, channelName);
-    if (!m_window->isVisible()) {
-        QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-        if (screen)
-            m_window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, m_window->size(),
-                                                      screen->availableGeometry()));
-    }
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    PTWizardPages::bringToFront(m_window);
 }
 
 void FBSettingController::setInfo(const pw::Dictionary* settings, const QString& channelName)
@@ -349,7 +266,7 @@ void FBSettingController::setInfo(const pw::Dictionary* settings, const QString&
     if (const std::optional<LastUser> user = lastUser()) {
         checkwelcome = false;
         m_ui->lastUserAccount->setText(user->name);
-        selectTag(m_ui->lastUserRadioButton, 0);
+        PTWizardPages::selectTag(m_ui->lastUserRadioButton, 0);
         stop(m_ui->progressbarLastUser);
         showPage(m_ui->lastUser);
         fbConnection->restoreSession({{FBConnection::kSessionKey, user->sessionKey},
@@ -364,9 +281,14 @@ void FBSettingController::setInfo(const pw::Dictionary* settings, const QString&
 
 void FBSettingController::setDefaultValue()
 {
-    styleAsLink(m_ui->gotofacebook, true);
-    styleAsLink(m_ui->buttonAlbumAdvancedD, false);
-    styleAsLink(m_ui->buttonAlbumAdvancedU, false);
+    PTWizardPages::styleAsLink(m_ui->gotofacebook, true);
+    PTWizardPages::styleAsLink(m_ui->buttonAlbumAdvancedD, false);
+    PTWizardPages::styleAsLink(m_ui->buttonAlbumAdvancedU, false);
+    for (QAbstractButton* link : {m_ui->gotofacebook, m_ui->buttonAlbumAdvancedD, m_ui->buttonAlbumAdvancedU}) {
+        QFont font = link->font();
+        font.setPointSize(12);
+        link->setFont(font);
+    }
     m_friendModel->reload();
     m_albumModel->reload();
 }
@@ -378,7 +300,7 @@ void FBSettingController::buttonWelcomeNext()
 
 void FBSettingController::buttonLastUserNext()
 {
-    if (checkedTag(m_ui->lastUserRadioButton) != 0) {
+    if (PTWizardPages::checkedTag(m_ui->lastUserRadioButton) != 0) {
         showPage(m_ui->welcome);
         return;
     }
@@ -561,7 +483,7 @@ void FBSettingController::loadFriendList()
     });
     friendsNameArray = std::move(friends);
 
-    selectTag(m_ui->setCheckMode, 0);
+    PTWizardPages::selectTag(m_ui->setCheckMode, 0);
     m_ui->setFriendFriend->setEnabled(!friendsNameArray.empty());
     m_ui->setChooseFriend->setEnabled(false);
     selectedfriend = 0;
@@ -572,7 +494,7 @@ void FBSettingController::loadFriendList()
 
 void FBSettingController::setFriendsCheckMode()
 {
-    m_ui->setChooseFriend->setEnabled(checkedTag(m_ui->setCheckMode) != 0);
+    m_ui->setChooseFriend->setEnabled(PTWizardPages::checkedTag(m_ui->setCheckMode) != 0);
 }
 
 void FBSettingController::checkFriend(int row)
@@ -587,7 +509,7 @@ void FBSettingController::buttonFriendPrevious()
 {
     friendsNameArray.clear();
     m_friendModel->reload();
-    if (!checkwelcome && checkedTag(m_ui->lastUserRadioButton) == 0)
+    if (!checkwelcome && PTWizardPages::checkedTag(m_ui->lastUserRadioButton) == 0)
         showPage(m_ui->lastUser);
     else
         showPage(m_ui->login);
@@ -596,7 +518,7 @@ void FBSettingController::buttonFriendPrevious()
 void FBSettingController::buttonFriendNext()
 {
     start(m_ui->progressbarSetfriend);
-    const bool ofFriend = checkedTag(m_ui->setCheckMode) != 0 && !friendsNameArray.empty();
+    const bool ofFriend = PTWizardPages::checkedTag(m_ui->setCheckMode) != 0 && !friendsNameArray.empty();
     if (ofFriend) {
         const pw::Value& chosen = friendsNameArray[size_t(std::clamp(selectedfriend, 0, int(friendsNameArray.size()) - 1))];
         chooseNameArray = QStringList{field(chosen, "name"), field(chosen, "uid")};
@@ -616,11 +538,11 @@ void FBSettingController::buttonFriendNext()
         return;
     albumslistArray = reply.records();
 
-    selectTag(m_ui->setCheckModeAlbum, 0);
+    PTWizardPages::selectTag(m_ui->setCheckModeAlbum, 0);
     m_ui->setChooseAlbum->setEnabled(false);
     stop(m_ui->progressbarSetfriend);
     foldAdvanced();
-    selectTag(m_ui->setRandom, 0);
+    PTWizardPages::selectTag(m_ui->setRandom, 0);
     selectedAlbums.clear();
     for (int row = 0; row < int(albumslistArray.size()); ++row)
         selectedAlbums.insert(row);
@@ -657,7 +579,7 @@ void FBSettingController::buttonAlbumAdvancedU()
 
 void FBSettingController::setAlbumCheckMode()
 {
-    m_ui->setChooseAlbum->setEnabled(checkedTag(m_ui->setCheckModeAlbum) != 0);
+    m_ui->setChooseAlbum->setEnabled(PTWizardPages::checkedTag(m_ui->setCheckModeAlbum) != 0);
 }
 
 void FBSettingController::checkAlbum(int row)
@@ -760,11 +682,11 @@ void FBSettingController::rememberLastUser(const QString& name)
 void FBSettingController::buttonAlbumNext()
 {
     const QString channelName = m_ui->setAlbumChannelName->text();
-    const int albumMode = checkedTag(m_ui->setCheckModeAlbum);
+    const int albumMode = PTWizardPages::checkedTag(m_ui->setCheckModeAlbum);
     if (!checkFinish(channelName, albumMode))
         return;
     const std::optional<pw::Dictionary> settings =
-        resultSettings(chosenAccountType, albumMode, checkedTag(m_ui->setRandom), nullptr);
+        resultSettings(chosenAccountType, albumMode, PTWizardPages::checkedTag(m_ui->setRandom), nullptr);
     if (!settings)
         return;
     if (_selector)
@@ -784,19 +706,19 @@ void FBSettingController::setModifyValue(const pw::Dictionary& settings, const Q
     setDefaultValue();
 
     fbConnection->restoreSession(m_sessionOfSettings ? m_sessionOfSettings(settings) : pw::Dictionary{});
-    const QString friendName = PTFacebook::stringSetting(settings, PTFacebook::kFriendNameKey);
+    const QString friendName = PTSettingValues::string(settings, PTFacebook::kFriendNameKey);
     m_ui->MchosefriendName->setText(friendName);
-    chooseNameArray = QStringList{friendName, PTFacebook::stringSetting(settings, PTFacebook::kUIDKey)};
-    loginuid = PTFacebook::stringSetting(settings, PTFacebook::kLoginUIDKey);
+    chooseNameArray = QStringList{friendName, PTSettingValues::string(settings, PTFacebook::kUIDKey)};
+    loginuid = PTSettingValues::string(settings, PTFacebook::kLoginUIDKey);
 
-    editedAccountType = PTFacebook::integerSetting(settings, PTFacebook::kAccountTypeKey) != 0 ? 1 : 0;
+    editedAccountType = PTSettingValues::integer(settings, PTFacebook::kAccountTypeKey) != 0 ? 1 : 0;
     m_ui->MsetAlbumTypeFriend->setVisible(editedAccountType != 0);
     m_ui->MsetAlbumTypeMy->setVisible(editedAccountType == 0);
 
-    const int64_t albumMode = PTFacebook::integerSetting(settings, PTFacebook::kChoseAlbumModeKey);
-    selectTag(m_ui->MsetCheckMode, albumMode != 0 ? 1 : 0);
+    const int64_t albumMode = PTSettingValues::integer(settings, PTFacebook::kChoseAlbumModeKey);
+    PTWizardPages::selectTag(m_ui->MsetCheckMode, albumMode != 0 ? 1 : 0);
     m_ui->MsetChooseAlbum->setEnabled(albumMode != 0);
-    selectTag(m_ui->MsetRandom, PTFacebook::integerSetting(settings, PTFacebook::kIsRandomKey) == 1 ? 1 : 0);
+    PTWizardPages::selectTag(m_ui->MsetRandom, PTSettingValues::integer(settings, PTFacebook::kIsRandomKey) == 1 ? 1 : 0);
     albumslistSelected = PTFacebook::stringsSetting(settings, PTFacebook::kAlbumAidKey);
     albumslistArray.clear();
     selectedAlbums.clear();
@@ -831,7 +753,7 @@ void FBSettingController::reloadEditedChannel()
     albumslistArray = albums.records();
 
     selectedAlbums.clear();
-    const bool chosenOnly = checkedTag(m_ui->MsetCheckMode) != 0;
+    const bool chosenOnly = PTWizardPages::checkedTag(m_ui->MsetCheckMode) != 0;
     QStringList remaining = albumslistSelected;
     for (int row = 0; row < int(albumslistArray.size()); ++row) {
         if (!chosenOnly) {
@@ -851,7 +773,7 @@ void FBSettingController::reloadEditedChannel()
 
 void FBSettingController::setAlbumCheckModeM()
 {
-    m_ui->MsetChooseAlbum->setEnabled(checkedTag(m_ui->MsetCheckMode) != 0);
+    m_ui->MsetChooseAlbum->setEnabled(PTWizardPages::checkedTag(m_ui->MsetCheckMode) != 0);
 }
 
 void FBSettingController::buttonLoginNextM()
@@ -880,11 +802,11 @@ void FBSettingController::buttonLoginPreviousM()
 void FBSettingController::buttonNextM()
 {
     const QString channelName = m_ui->MchannelName->text();
-    const int albumMode = checkedTag(m_ui->MsetCheckMode);
+    const int albumMode = PTWizardPages::checkedTag(m_ui->MsetCheckMode);
     if (!checkFinish(channelName, albumMode))
         return;
     const std::optional<pw::Dictionary> settings = resultSettings(
-        editedAccountType, albumMode, checkedTag(m_ui->MsetRandom), editedSettings ? &*editedSettings : nullptr);
+        editedAccountType, albumMode, PTWizardPages::checkedTag(m_ui->MsetRandom), editedSettings ? &*editedSettings : nullptr);
     if (!settings)
         return;
     // The remembered user's session is renewed only with that user's name:

@@ -22,7 +22,6 @@
 #include "platform/Clock.h"
 #include "platform/CredentialStore.h"
 
-#include <QAbstractTableModel>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -41,25 +40,7 @@ class QButtonGroup;
 class QProgressBar;
 class QWidget;
 class FBBrowserStepWindow;
-
-// A check list's rows: a check column (1 chosen, 0 not) and a text column.
-class FBCheckListModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    static constexpr int kCheckColumn = 0;
-    static constexpr int kTitleColumn = 1;
-
-    FBCheckListModel(std::function<int()> rows, std::function<QString(int)> title, std::function<bool(int)> checked);
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    void reload();
-
-private:
-    std::function<int()> m_rows;
-    std::function<QString(int)> m_title;
-    std::function<bool(int)> m_checked;
-};
+class PTCheckListModel;
 
 class FBSettingController : public QObject, public PTSettingController {
     Q_OBJECT
@@ -152,8 +133,6 @@ private:
     void rememberLastUser(const QString& name);
     FBReply call(const QString& method, const PTServiceCall::Arguments& arguments);
     QString nameOfUser(const QString& uid);
-    static int checkedTag(QButtonGroup* group);
-    static void selectTag(QButtonGroup* group, int64_t tag);
 
     pw::Bundle::Ptr FBundle;
     std::unique_ptr<Ui::MainSetting> m_ui;
@@ -164,8 +143,8 @@ private:
     std::unique_ptr<FBConnection> fbConnection;
     std::unique_ptr<FBBrowserStepWindow> m_signInWindow;
     std::unique_ptr<FBBrowserStepWindow> m_permissionWindow;
-    std::unique_ptr<FBCheckListModel> m_friendModel;
-    std::unique_ptr<FBCheckListModel> m_albumModel;
+    std::unique_ptr<PTCheckListModel> m_friendModel;
+    std::unique_ptr<PTCheckListModel> m_albumModel;
 
     QStringList myNameArray;     // name, id
     pw::Array friendsNameArray;  // records "name", "uid", sorted

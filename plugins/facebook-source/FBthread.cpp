@@ -1,17 +1,9 @@
 #include "FBthread.h"
 
+#include "PTSettingValues.h"
+
 #include "gxaddon/GXLog.h"
 #include "platform/ClockWait.h"
-
-namespace {
-
-QString stringIn(const pw::Dictionary& settings, const char* key)
-{
-    auto it = settings.find(QString::fromLatin1(key));
-    return it != settings.end() && it->second.string() ? *it->second.string() : QString();
-}
-
-} // namespace
 
 FBthread::FBthread(const PTServiceSettings& serviceSettings, std::shared_ptr<pw::Clock> clock)
     : m_clock(clock ? std::move(clock) : pw::Clock::system()),
@@ -69,9 +61,9 @@ void FBthread::request(List list, const pw::Dictionary& settings)
         return;
     const FBReply reply = list == List::Albums
         ? fbConnection.callMethod(QStringLiteral("facebook.photos.getAlbums"),
-                                  {{QStringLiteral("uid"), stringIn(settings, "uid")}}, remaining)
+                                  {{QStringLiteral("uid"), PTSettingValues::string(settings, "uid")}}, remaining)
         : fbConnection.callMethod(QStringLiteral("facebook.photos.get"),
-                                  {{QStringLiteral("aid"), stringIn(settings, "albumID")}}, remaining);
+                                  {{QStringLiteral("aid"), PTSettingValues::string(settings, "albumID")}}, remaining);
     if (terminateThread)
         return;
     if (reply.timedOut) {

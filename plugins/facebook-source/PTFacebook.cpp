@@ -3,6 +3,7 @@
 #include "FBSettingController.h"
 #include "FBthread.h"
 #include "PTPictroveUUIDs.h"
+#include "PTSettingValues.h"
 #include "PTSettingsArchive.h"
 #include "PTShuffle.h"
 
@@ -46,10 +47,10 @@ private:
 
 } // namespace
 
-PTFacebook::PTFacebook(const QString& bundlePath) : PTPictroveBase(bundlePath), m_clock(pw::Clock::system()) {}
+PTFacebook::PTFacebook(const QString& bundlePath) : PTPictroveBase(bundlePath) {}
 
 PTFacebook::PTFacebook(const PTFacebook& host, int)
-    : PTPictroveBase(host.sharedBundle()), m_serviceSettings(host.serviceSettings()), m_clock(host.clock())
+    : PTPictroveBase(host.sharedBundle()), m_overrides(host.m_overrides.fixedFor(host.bundle()))
 {
     setCredentialStore(host.credentialStore());
 }
@@ -61,24 +62,6 @@ QString PTFacebook::pictroveUUID() const
     return QString::fromLatin1(pt::kFacebookPictroveUUID);
 }
 
-int64_t PTFacebook::integerSetting(const pw::Dictionary& settings, const char* key, int64_t fallback)
-{
-    auto it = settings.find(QString::fromLatin1(key));
-    if (it == settings.end())
-        return fallback;
-    if (std::optional<int64_t> value = it->second.toInteger())
-        return *value;
-    if (std::optional<bool> flag = it->second.toBool())
-        return *flag ? 1 : 0;
-    return fallback;
-}
-
-QString PTFacebook::stringSetting(const pw::Dictionary& settings, const char* key)
-{
-    auto it = settings.find(QString::fromLatin1(key));
-    return it != settings.end() && it->second.string() ? *it->second.string() : QString();
-}
-
 QStringList PTFacebook::stringsSetting(const pw::Dictionary& settings, const char* key)
 {
     QStringList out;
@@ -88,34 +71,6 @@ QStringList PTFacebook::stringsSetting(const pw::Dictionary& settings, const cha
             if (element.string())
                 out << *element.string();
     return out;
-}
-
-PTServiceSettings PTFacebook::serviceSettings() const
-{
-    {
-        std::lock_guard lock(m_settingsMutex);
-        if (m_serviceSettings)
-            return *m_serviceSettings;
-    }
-    return PTServiceSettings::forBundle(bundle());
-}
-
-void PTFacebook::setServiceSettings(PTServiceSettings settings)
-{
-    std::lock_guard lock(m_settingsMutex);
-    m_serviceSettings = std::move(settings);
-}
-
-std::shared_ptr<pw::Clock> PTFacebook::clock() const
-{
-    std::lock_guard lock(m_settingsMutex);
-    return m_clock;
-}
-
-void PTFacebook::setClock(std::shared_ptr<pw::Clock> clock)
-{
-    std::lock_guard lock(m_settingsMutex);
-    m_clock = clock ? std::move(clock) : pw::Clock::system();
 }
 
 std::unique_ptr<PTFacebook> PTFacebook::newRetrievalInstance() const
@@ -160,7 +115,7 @@ pw::Dictionary PTFacebook::sessionOfSettings(const pw::Dictionary& settings) con
         return {};
     return {{FBConnection::kSessionKey, *key},
             {FBConnection::kSessionSecret, *secret},
-            {FBConnection::kSessionUID, stringSetting(settings, kLoginUIDKey)}};
+            {FBConnection::kSessionUID, PTSettingValues::string(settings, kLoginUIDKey)}};
 }
 
 std::vector<GXAlbum::Ptr> PTFacebook::retrieveAlbums(GXChannelInfo::Ptr channelInfo, double)
@@ -207,7 +162,7 @@ std::vector<GXAlbum::Ptr> PTFacebook::newInstanceToRetrieveAlbums(const GXChanne
         worker.close();
     }
 
-    const bool chosenOnly = integerSetting(settings, kChoseAlbumModeKey) == 1;
+    const bool chosenOnly = PTSettingValues::integer(settings, kChoseAlbumModeKey) == 1;
     const QStringList chosenList = stringsSetting(settings, kAlbumAidKey);
     const QSet<QString> chosen(chosenList.begin(), chosenList.end());
     for (const pw::Value& record : records) {
@@ -239,7 +194,7 @@ pw::Array PTFacebook::newInstanceToRetrieveContentParameterList(const GXChannelI
         photos = worker.getPhotolist();
         worker.close();
     }
-    if (integerSetting(settings, kIsRandomKey) == 1)
+    if (PTSettingValues::integer(settings, kIsRandomKey) == 1)
         PTShuffle::shuffle(photos);
     return photos;
 }

@@ -9,18 +9,18 @@
 // credential store, the settings hold their references.
 //
 // Threading: the host's one instance serves the skeleton operations and makes
-// the retrieval instances from any thread; the service settings and the clock
-// are guarded by a lock (tests replace them). The wizards run on the main
+// the retrieval instances from any thread; tests replace the service settings
+// and the clock (PTServiceOverrides). The wizards run on the main
 // thread: each settings request makes a new one, and one still open stays
 // usable and finishes as an edit of the channel it was opened for.
 
 #include "PTPictroveBase.h"
+#include "PTServiceOverrides.h"
 #include "PTServiceSettings.h"
 
 #include "platform/Clock.h"
 
 #include <memory>
-#include <mutex>
 
 class FBSettingController;
 
@@ -52,10 +52,7 @@ public:
 
     QString pictroveUUID() const override;
 
-    // Typed reads of channel settings: an integer (a boolean counts as 0 or 1)
-    // or the fallback; a string or an empty one; the strings of a list.
-    static int64_t integerSetting(const pw::Dictionary& settings, const char* key, int64_t fallback = 0);
-    static QString stringSetting(const pw::Dictionary& settings, const char* key);
+    // The strings of a list in the channel settings (other elements passed over).
     static QStringList stringsSetting(const pw::Dictionary& settings, const char* key);
 
     // The session of a channel's settings from the credential store (or the
@@ -64,10 +61,10 @@ public:
 
     // The plug-in's own settings, read afresh for every retrieval and every
     // wizard unless replaced (tests).
-    PTServiceSettings serviceSettings() const;
-    void setServiceSettings(PTServiceSettings settings);
-    std::shared_ptr<pw::Clock> clock() const;
-    void setClock(std::shared_ptr<pw::Clock> clock);
+    PTServiceSettings serviceSettings() const { return m_overrides.serviceSettings(bundle()); }
+    void setServiceSettings(PTServiceSettings settings) { m_overrides.setServiceSettings(std::move(settings)); }
+    std::shared_ptr<pw::Clock> clock() const { return m_overrides.clock(); }
+    void setClock(std::shared_ptr<pw::Clock> clock) { m_overrides.setClock(std::move(clock)); }
 
     // The wizard opened last (tests look at it); nullptr before the first.
     FBSettingController* latestWizard() const { return m_latestWizard.lock().get(); }
@@ -86,9 +83,7 @@ private:
     pw::Array newInstanceToRetrieveContentParameterList(const GXChannelInfo::Ptr& channelInfo, const GXAlbum::Ptr& album);
     GXContent::Ptr newInstanceToRetrieveContent(const pw::Value& parameter);
 
-    mutable std::mutex m_settingsMutex;
-    std::optional<PTServiceSettings> m_serviceSettings; // guarded by m_settingsMutex
-    std::shared_ptr<pw::Clock> m_clock;                 // guarded by m_settingsMutex
+    PTServiceOverrides m_overrides;
     // Main thread: the wizards still open, kept until their window is closed.
     std::vector<std::shared_ptr<FBSettingController>> m_openWizards;
     std::weak_ptr<FBSettingController> m_latestWizard;

@@ -63,7 +63,8 @@ inline QByteArray jpeg(QColor colour, QSize size = QSize(8, 6))
 
 // alice: five albums a1..a5 ("Beach" with p11..p13, "Cats" with p21, "Empty",
 // "Garden" with p41..p60, "Tea & cake" with p51); friends bob and carol.
-// bob: "Trains" (p71, p72). carol: none. lonely: "Alone" (p91).
+// bob: "Trains" (p71, p72). carol (named with markup and a format
+// placeholder): none. lonely: "Alone" (p91).
 inline void populate(FakeFacebookService& service)
 {
     using Photo = FakeFacebookService::Photo;
@@ -79,7 +80,7 @@ inline void populate(FakeFacebookService& service)
                       {"a4", "Garden", garden},
                       {"a5", QStringLiteral("Tea & cake"), {{"p51", "Cake", jpeg(Qt::cyan)}}}}});
     service.addUser({kBob, QStringLiteral("Bob Builder"), {kAlice}, {{"b1", "Trains", {{"p71", "Steam", jpeg(Qt::gray)}, {"p72", "Diesel", jpeg(Qt::darkRed)}}}}});
-    service.addUser({kCarol, QStringLiteral("carol"), {kAlice}, {}});
+    service.addUser({kCarol, QStringLiteral("carol <b>%1</b>"), {kAlice}, {}});
     service.addUser({kLonely, QStringLiteral("Lone Wolf"), {}, {{"l1", "Alone", {{"p91", "Me", jpeg(Qt::darkGreen)}}}}});
 }
 

@@ -6,6 +6,7 @@
 
 #include "FacebookTestSupport.h"
 #include "../FakePictrove.h"
+#include "../WizardDriver.h"
 
 #include "ui_MainSetting.h"
 
@@ -29,6 +30,8 @@
 #include <QTest>
 
 using namespace facebooktest;
+using wizardtest::click;
+using wizardtest::type;
 
 namespace {
 
@@ -63,24 +66,6 @@ protected:
     }
     FBSettingController* wizard() const { return world.facebook.latestWizard(); }
     QWidget* page() const { return wizard()->currentPage(); }
-    void click(QAbstractButton* button)
-    {
-        QCoreApplication::processEvents();
-        const bool indicator = qobject_cast<QRadioButton*>(button);
-        QTest::mouseClick(button, Qt::LeftButton, {}, indicator ? QPoint(6, button->height() / 2) : QPoint());
-    }
-    void clickRow(PTCheckListTable* table, int row)
-    {
-        QCoreApplication::processEvents();
-        const QRect cell = table->visualRect(table->model()->index(row, FBCheckListModel::kCheckColumn));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-    }
-    void type(QLineEdit* field, const QString& text)
-    {
-        field->setFocus();
-        field->selectAll();
-        field->insert(text);
-    }
     QString text(const char* key) const { return world.facebook.localizedString(QString::fromLatin1(key)); }
     QStringList alertsShown() const
     {
@@ -175,7 +160,7 @@ TEST_F(FacebookWizard, ANewChannelSignsInGrantsOfflineAccessAndHandsOverTheChose
     EXPECT_EQ(opened[1].path(), QString::fromLatin1(FakeFacebookService::kPermissionPage));
 
     EXPECT_EQ(ui->setFriendAccount->text(), QStringLiteral("Alice Example"));
-    EXPECT_EQ(names(wizard()->friends()), (QStringList{"Bob Builder", "carol"})) << "sorted without regard to case";
+    EXPECT_EQ(names(wizard()->friends()), (QStringList{"Bob Builder", "carol <b>%1</b>"})) << "sorted without regard to case";
     EXPECT_EQ(ui->setCheckMode->checkedId(), 0);
     EXPECT_TRUE(ui->setFriendFriend->isEnabled());
     EXPECT_FALSE(ui->setChooseFriend->isEnabled());
@@ -200,7 +185,7 @@ TEST_F(FacebookWizard, ANewChannelSignsInGrantsOfflineAccessAndHandsOverTheChose
     click(ui->setAlbumChosen);
     EXPECT_TRUE(ui->setChooseAlbum->isEnabled());
     for (int row : {0, 2, 4})
-        clickRow(ui->setChooseAlbum, row);
+        wizardtest::clickCheckBox(ui->setChooseAlbum, row);
     EXPECT_EQ(checkedAlbums(), (std::vector<int>{1, 3}));
     click(ui->setAlbumRandom);
     type(ui->setAlbumChannelName, QStringLiteral("Cats and flowers"));
@@ -249,7 +234,7 @@ TEST_F(FacebookWizard, AFriendsChannelFollowsWithTheLoadedSessionAndTheNextWizar
     EXPECT_EQ(world.service.callsOf("facebook.friends.get").size(), callsBefore) << "the friend list is reused";
     click(ui->setFriendFriend);
     EXPECT_TRUE(ui->setChooseFriend->isEnabled());
-    clickRow(ui->setChooseFriend, 0);
+    wizardtest::clickCheckBox(ui->setChooseFriend, 0);
     EXPECT_EQ(wizard()->chosenFriend(), 0);
     click(ui->setFriendNext);
     ASSERT_EQ(page(), ui->setAlbum);
@@ -289,6 +274,23 @@ TEST_F(FacebookWizard, AFriendsChannelFollowsWithTheLoadedSessionAndTheNextWizar
     ASSERT_TRUE(open());
     EXPECT_EQ(page(), ui->welcome);
     expectNoRefusedCall();
+}
+
+TEST_F(FacebookWizard, NamesFromTheServiceShowAsTheyStand)
+{
+    ASSERT_TRUE(open());
+    signInWithOfflineAccess(kAlice);
+    click(ui->setFriendFriend);
+    wizardtest::clickCheckBox(ui->setChooseFriend, 1);
+    click(ui->setFriendNext);
+    ASSERT_EQ(page(), ui->setAlbum);
+    EXPECT_EQ(ui->setAlbumAccount->text(), QStringLiteral("carol <b>%1</b>"));
+    EXPECT_EQ(ui->setAlbumAccount->textFormat(), Qt::PlainText);
+    EXPECT_EQ(ui->setAlbumChannelName->text(), QStringLiteral("carol <b>%1</b> on Facebook"));
+    EXPECT_TRUE(wizard()->albums().empty());
+    click(ui->setAlbumNext);
+    ASSERT_EQ(delegate.infos.size(), 1u);
+    EXPECT_EQ(handedSettings().at("friendName"), pw::Value("carol <b>%1</b>"));
 }
 
 TEST_F(FacebookWizard, AUserWithoutFriendsGetsOnlyTheOwnAlbums)
@@ -364,10 +366,10 @@ TEST_F(FacebookWizard, FinishingNeedsANameAndAnAlbumAndAStoreForTheSession)
     click(ui->buttonAlbumAdvancedD);
     click(ui->setAlbumChosen);
     for (int row = 0; row < 5; ++row)
-        clickRow(ui->setChooseAlbum, row);
+        wizardtest::clickCheckBox(ui->setChooseAlbum, row);
     click(ui->setAlbumNext);
     EXPECT_EQ(alertsShown().back(), alert("NoAlbumSelected", "PlzSelectAnAlbumAtLeast"));
-    clickRow(ui->setChooseAlbum, 4);
+    wizardtest::clickCheckBox(ui->setChooseAlbum, 4);
 
     world.store->setAvailable(false);
     click(ui->setAlbumNext);
