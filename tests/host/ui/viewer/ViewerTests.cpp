@@ -17,6 +17,10 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <set>
@@ -440,6 +444,39 @@ TEST_F(Viewer, ClosingTheWindowKeepsTheViewerADisplay)
     QTRY_VERIFY_WITH_TIMEOUT(player.currentContentComposer(), 3000);
     player.show();
     EXPECT_TRUE(player.isOpened());
+}
+
+} // namespace
+
+namespace {
+
+// The viewer with an on-screen message, as the display server shows it, kept
+// among the test artefacts (viewer.png).
+TEST(ViewerScreenshot, TheViewerWithAnOnScreenMessageUnderXvfb)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/deps installs it)";
+    const QString artefacts = QStringLiteral(PW_TEST_ARTEFACT_DIR);
+    QDir().mkpath(artefacts);
+    const QString file = artefacts + QStringLiteral("/viewer.png");
+    QFile::remove(file);
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    run.setProcessEnvironment(environment);
+    run.start(QStringLiteral("xvfb-run"), {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x800x24"),
+                                           QStringLiteral(PW_VIEWER_SCREENSHOT), file});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    const QImage shot(file);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.width(), 800);
+    EXPECT_EQ(shot.height(), 480 + 34) << "the slide and the control panel";
+    // The icon's dark square in the top-left corner, the slide's sky beside it.
+    const QColor icon = shot.pixelColor(20, 20);
+    const QColor sky = shot.pixelColor(400, 150);
+    EXPECT_LT(icon.value(), sky.value());
+    EXPECT_GT(sky.blue(), 60);
 }
 
 } // namespace
