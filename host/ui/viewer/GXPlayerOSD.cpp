@@ -2,16 +2,14 @@
 
 #include "ui/common/GXImages.h"
 #include "ui/common/GXMainThread.h"
+#include "ui/viewer/GXViewFade.h"
 
 #include "gxaddon/GXAttributedString.h"
 #include "gxaddon/GXAttributedStringExtend.h"
 #include "platform/RunLoopThread.h"
 
 #include <QEvent>
-#include <QEventLoop>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QTimer>
 
 #include <cmath>
@@ -370,35 +368,7 @@ void GXPlayerOSD::updateWindowVisibility()
 
 void GXPlayerOSD::setHidden(bool hidden, bool fade, bool blocking)
 {
-    if (isHidden() == hidden)
-        return;
-    if (!fade) {
-        setVisible(!hidden);
-        return;
-    }
-    if (!m_fade) {
-        m_fade = new QGraphicsOpacityEffect(this);
-        setGraphicsEffect(m_fade);
-    }
-    if (!hidden) {
-        m_fade->setOpacity(0.0);
-        setVisible(true);
-    }
-    auto* animation = new QPropertyAnimation(m_fade, "opacity", this);
-    animation->setDuration(int(kFadeSeconds * 1000));
-    animation->setStartValue(hidden ? 1.0 : 0.0);
-    animation->setEndValue(hidden ? 0.0 : 1.0);
-    if (hidden)
-        connect(animation, &QPropertyAnimation::finished, this, [this] {
-            setVisible(false);
-            m_fade->setOpacity(1.0);
-        });
-    QEventLoop wait;
-    if (blocking)
-        connect(animation, &QPropertyAnimation::finished, &wait, &QEventLoop::quit);
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
-    if (blocking)
-        wait.exec();
+    GXViewFade::setHidden(this, hidden, fade, blocking, kFadeSeconds);
 }
 
 void GXPlayerOSD::startFadeOut()

@@ -23,7 +23,6 @@
 #include <mutex>
 #include <vector>
 
-class QGraphicsOpacityEffect;
 namespace pw {
 class RunLoopThread;
 }
@@ -118,6 +117,5 @@ private:
     std::atomic<bool> m_redrawPending{false};
     std::atomic<int> m_redrawRequests{0};
     QWidget* m_followed = nullptr;
-    QGraphicsOpacityEffect* m_fade = nullptr;
     class QTimer* m_fadeOutTimer = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "ViewerFixture.h"
 
 #include "ui/common/GXImages.h"
+#include "ui/viewer/GXOSDController.h"
 #include "ui/viewer/GXPlayerOSD.h"
 
 #include <QPainter>
@@ -196,6 +197,37 @@ TEST_F(ViewerOSD, TheEnginesMessagesReachTheViewersDisplay)
     play();
     EXPECT_FALSE(player.osd()->message().isEmpty()) << "the channel's start is told";
     EXPECT_TRUE(player.osd()->message().contains(QStringLiteral("Lakes"))) << player.osd()->message().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST(OSDPanel, DragsByThePointersMovementAndStaysWhileThePointerIsInside)
+{
+    QWidget window;
+    window.resize(400, 300);
+    GXOSDController panel(&window);
+    panel.setGeometry(50, 40, 100, 60);
+    window.show();
+    QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(10, 10));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(40, 30), panel.mapToGlobal(QPointF(40, 30)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&panel, &drag);
+    EXPECT_EQ(panel.pos(), QPoint(80, 60));
+    QTest::mouseRelease(&panel, Qt::LeftButton, {}, QPoint(10, 10));
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&panel, &enter);
+    EXPECT_TRUE(panel.alwaysShow());
+    panel.setHidden(true, false, false);
+    EXPECT_TRUE(panel.isVisible()) << "the pointer is inside";
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&panel, &leave);
+    panel.setHidden(true, false, false);
+    EXPECT_FALSE(panel.isVisible());
+    panel.setHidden(false, true, false);
+    EXPECT_TRUE(panel.isVisible()) << "a fade in starts visible";
 }
 
 } // namespace
