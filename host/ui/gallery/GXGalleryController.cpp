@@ -257,6 +257,24 @@ std::vector<int> GXGalleryController::selectedRows(const GXPhotoLibraryTableView
     return rows;
 }
 
+std::vector<GXPLChannel::Ptr> GXGalleryController::selectedChannels() const
+{
+    std::vector<GXPLChannel::Ptr> channels;
+    for (int row : selectedRows(photoLibraryChannelTableView()))
+        if (GXPLChannel::Ptr channel = m_channelModel->channelAtRow(row))
+            channels.push_back(std::move(channel));
+    return channels;
+}
+
+std::vector<GXPLAlbum::Ptr> GXGalleryController::selectedAlbums() const
+{
+    std::vector<GXPLAlbum::Ptr> albums;
+    for (int row : selectedRows(photoLibraryAlbumTableView()))
+        if (GXPLAlbum::Ptr album = m_albumModel->albumAtRow(row))
+            albums.push_back(std::move(album));
+    return albums;
+}
+
 int GXGalleryController::selectedRow(const GXPhotoLibraryTableView* table) const
 {
     // The row selected last.
@@ -339,43 +357,36 @@ void GXGalleryController::updatePhotoLibrary()
     if (!table || refusedWhileMoving())
         return;
     if (m_page == Page::Channels) {
-        GXPhotoLibraryManager::Channels channels;
-        for (int row : selectedRows(table))
-            if (GXPLChannel::Ptr channel = m_channelModel->channelAtRow(row))
-                channels.push_back(std::move(channel));
+        const GXPhotoLibraryManager::Channels channels = selectedChannels();
         if (!channels.empty())
             m_services.gallery->updateChannels(channels);
         return;
     }
     const GXPLChannel::Ptr channel = itemChannel();
-    std::vector<GXPLAlbum::Ptr> albums;
-    for (int row : selectedRows(table))
-        if (GXPLAlbum::Ptr album = m_albumModel->albumAtRow(row))
-            albums.push_back(std::move(album));
+    const std::vector<GXPLAlbum::Ptr> albums = selectedAlbums();
     if (channel && !albums.empty())
         m_services.gallery->updateAlbums(albums, channel);
 }
 
+GXPLChannel::Ptr GXGalleryController::downloadingChannel() const
+{
+    if (m_page == Page::Channels)
+        return m_channelModel->channelAtRow(selectedRow(photoLibraryChannelTableView()));
+    if (m_page == Page::Albums)
+        return itemChannel(); // the whole channel's download
+    return nullptr;
+}
+
 void GXGalleryController::pausePLChannelDownload()
 {
-    GXPLChannel::Ptr channel;
-    if (m_page == Page::Channels)
-        channel = m_channelModel->channelAtRow(selectedRow(photoLibraryChannelTableView()));
-    else if (m_page == Page::Albums)
-        channel = itemChannel(); // the whole channel's download
-    if (channel)
+    if (const GXPLChannel::Ptr channel = downloadingChannel())
         m_services.gallery->pauseQueueItemDownload(channel);
     reloadPLTables();
 }
 
 void GXGalleryController::stopPLChannelDownload()
 {
-    GXPLChannel::Ptr channel;
-    if (m_page == Page::Channels)
-        channel = m_channelModel->channelAtRow(selectedRow(photoLibraryChannelTableView()));
-    else if (m_page == Page::Albums)
-        channel = itemChannel();
-    if (channel)
+    if (const GXPLChannel::Ptr channel = downloadingChannel())
         m_services.gallery->stopQueueItemDownload(channel);
     reloadPLTables();
 }
@@ -401,21 +412,13 @@ void GXGalleryController::removePhotoLibraryTableItem()
         return;
     GXPhotoLibraryManager& library = *m_services.gallery;
     if (m_page == Page::Channels) {
-        std::vector<GXPLChannel::Ptr> channels;
-        for (int row : rows)
-            if (GXPLChannel::Ptr channel = m_channelModel->channelAtRow(row))
-                channels.push_back(std::move(channel));
-        for (const GXPLChannel::Ptr& channel : channels)
+        for (const GXPLChannel::Ptr& channel : selectedChannels())
             library.removeChannel(channel);
         m_channelModel->reload();
         table->clearSelection();
         return;
     }
-    std::vector<GXPLAlbum::Ptr> albums;
-    for (int row : rows)
-        if (GXPLAlbum::Ptr album = m_albumModel->albumAtRow(row))
-            albums.push_back(std::move(album));
-    for (const GXPLAlbum::Ptr& album : albums)
+    for (const GXPLAlbum::Ptr& album : selectedAlbums())
         library.removeAlbum(album);
     if (m_sidebar)
         m_sidebar->reloadSidebar();

@@ -151,6 +151,10 @@ private:
     GXPLAlbum::Ptr itemAlbum() const;
     std::vector<int> selectedRows(const GXPhotoLibraryTableView* table) const;
     int selectedRow(const GXPhotoLibraryTableView* table) const;
+    std::vector<GXPLChannel::Ptr> selectedChannels() const;
+    std::vector<GXPLAlbum::Ptr> selectedAlbums() const;
+    // The channel whose download the pause and stop buttons of the page shown act on.
+    GXPLChannel::Ptr downloadingChannel() const;
     std::shared_ptr<GXPLObject> selectedObject() const;
     bool openFolder(const QString& path);
     // Alerts and answers true while the gallery folder is being moved.

@@ -191,10 +191,8 @@ QString GXPLCell::prefixForStatus(int status) const
     }
 }
 
-void GXPLCell::drawButton(QPainter& painter, Button button, const QRectF& box, const QString& image,
-                          const QString& pressedImage) const
+void GXPLCell::drawButton(QPainter& painter, const QRectF& box, const QString& image, const QString& pressedImage) const
 {
-    (void)button;
     const bool down = isPressed() && box.contains(clickedPoint());
     const QImage picture = GXImages::imageNamed(down ? pressedImage : image);
     if (!picture.isNull())
@@ -245,9 +243,9 @@ void GXPLCell::drawRow(QPainter& painter, const QRectF& f, const GXPLRowValue& v
     }
 
     if (value.isSelected) {
-        drawButton(painter, PlayButton, playButtonRect(table, f), QStringLiteral("play"), QStringLiteral("play_click"));
-        drawButton(painter, GotoButton, gotoButtonRect(table, f), QStringLiteral("goto"), QStringLiteral("goto_click"));
-        drawButton(painter, DownloadButton, downloadButtonRect(table, f), QStringLiteral("download"),
+        drawButton(painter, playButtonRect(table, f), QStringLiteral("play"), QStringLiteral("play_click"));
+        drawButton(painter, gotoButtonRect(table, f), QStringLiteral("goto"), QStringLiteral("goto_click"));
+        drawButton(painter, downloadButtonRect(table, f), QStringLiteral("download"),
                    QStringLiteral("download_click"));
     }
 
@@ -282,9 +280,9 @@ void GXPLCell::drawRow(QPainter& painter, const QRectF& f, const GXPLRowValue& v
                                          progressTextRect(table, f), GXVerticalAlignTop);
 
     const bool paused = status == GXPLQueueItem::Paused;
-    drawButton(painter, PauseButton, pauseButtonRect(table, f), paused ? QStringLiteral("resume") : QStringLiteral("pause"),
+    drawButton(painter, pauseButtonRect(table, f), paused ? QStringLiteral("resume") : QStringLiteral("pause"),
                paused ? QStringLiteral("resume_click") : QStringLiteral("pause_click"));
-    drawButton(painter, StopButton, stopButtonRect(table, f), QStringLiteral("stop"), QStringLiteral("stop_click"));
+    drawButton(painter, stopButtonRect(table, f), QStringLiteral("stop"), QStringLiteral("stop_click"));
 }
 
 void GXPLCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

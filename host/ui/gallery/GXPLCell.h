@@ -112,8 +112,7 @@ protected:
     const Context m_context;
 
 private:
-    void drawButton(QPainter& painter, Button button, const QRectF& box, const QString& image,
-                    const QString& pressedImage) const;
+    void drawButton(QPainter& painter, const QRectF& box, const QString& image, const QString& pressedImage) const;
     void drawRow(QPainter& painter, const QRectF& frame, const GXPLRowValue& value, bool highlighted,
                  bool focused) const;
 

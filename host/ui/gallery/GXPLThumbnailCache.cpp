@@ -8,7 +8,7 @@
 GXPLThumbnailCache::GXPLThumbnailCache(QObject* parent, qint64 budgetBytes)
     : QObject(parent)
 {
-    m_pool.setMaxThreadCount(2);
+    m_pool.setMaxThreadCount(kReaders);
     m_pool.setObjectName(QStringLiteral("gallery thumbnails"));
     m_cache.setMaxCost(qsizetype(std::max<qint64>(budgetBytes, 1 << 20)));
 }

@@ -19,7 +19,9 @@ class GXPLThumbnailCache : public QObject {
     Q_OBJECT
 public:
     // The longest side of a kept thumbnail; the browser scales it for its zoom.
-    static constexpr int kThumbnailSide = 240;
+    static constexpr int kThumbnailSide = 160;
+    // Threads reading thumbnails.
+    static constexpr int kReaders = 4;
 
     explicit GXPLThumbnailCache(QObject* parent = nullptr, qint64 budgetBytes = 96ll << 20);
     ~GXPLThumbnailCache() override;
