@@ -149,6 +149,26 @@ TEST_F(GalleryMove, TheSameFolderDoesNothingAndInsideIsRefused)
     EXPECT_EQ(library->photoLibraryPath(), oldFolder);
 }
 
+TEST_F(GalleryMove, TheSheetStartsAtTheGallerysParentAndTheChooserFillsIt)
+{
+    QString startedIn;
+    mover->setFolderChooser([&](QWidget*, const QString& start, std::function<void(const QString&)> done) {
+        startedIn = start;
+        done(elsewhere.path());
+    });
+    mover->changeMyGalleryLocation();
+    GXMyGallerySettingWindow* sheet = mover->myGallerySettingWindow();
+    ASSERT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->ui.myGalleryLocation->text(), QFileInfo(oldFolder).path());
+    QTest::mouseClick(sheet->ui.browseButton, Qt::LeftButton);
+    EXPECT_EQ(startedIn, oldFolder);
+    EXPECT_EQ(sheet->ui.myGalleryLocation->text(), elsewhere.path());
+    QTest::mouseClick(sheet->ui.cancelButton, Qt::LeftButton);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(alerts->shown().empty());
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.file("Gallery")));
+}
+
 TEST_F(GalleryMove, CancellingTheConfirmationMovesNothing)
 {
     EXPECT_FALSE(moveTo(elsewhere.path())); // the default button is Cancel
