@@ -565,6 +565,26 @@ void GXGalleryController::setImageBrowserViewZoomValue(double value)
     imageBrowserView()->setZoomValue(value / 100.0);
 }
 
+void GXGalleryController::fillGalleryMenu(QMenu* menu, std::function<void()> moveGallery)
+{
+    if (!menu)
+        return;
+    menu->clear();
+    menu->addAction(GXLocalized::text("Play"), this, [this] { playPhotoLibrary(false); });
+    menu->addAction(GXLocalized::text("ShowInFolder"), this, &GXGalleryController::gotoPLFolders);
+    menu->addAction(GXLocalized::text("UpdateAll"), this, &GXGalleryController::updateAllPLChannels);
+    menu->addAction(GXLocalized::text("UpdateChannel"), this, &GXGalleryController::updatePLItems);
+    menu->addAction(GXLocalized::text("UpdateAlbum"), this, &GXGalleryController::updatePLItems);
+    QAction* move = menu->addAction(GXLocalized::text("MoveMyGallery"));
+    connect(move, &QAction::triggered, this, [moveGallery] {
+        if (moveGallery)
+            moveGallery();
+    });
+    move->setEnabled(bool(moveGallery));
+    menu->addAction(GXLocalized::text("Rename"), this, &GXGalleryController::renamePLItems);
+    menu->addAction(GXLocalized::text("Remove"), this, [this] { removePhotoLibraryItem(false); });
+}
+
 // --- download requests ------------------------------------------------------
 
 void GXGalleryController::requestDownload(const std::vector<DownloadItem>& items)

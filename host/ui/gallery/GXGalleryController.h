@@ -132,6 +132,13 @@ public:
     // and the index file written; false when nothing was stored.
     bool setTitle(const std::shared_ptr<GXPLObject>& object, const QString& title);
 
+    // Fills the sidebar's menu for My Gallery rows with the pane's actions on
+    // the selected sidebar item, at the positions the sidebar hides by row
+    // kind: 0 play, 1 show in folder, 2 update all, 3 update the channel,
+    // 4 update the album, 5 move the gallery folder (`moveGallery`), 6 rename,
+    // 7 remove.
+    void fillGalleryMenu(QMenu* menu, std::function<void()> moveGallery);
+
     // Refresh: the table or browser of the page shown; the browser after a
     // change of the gallery's lists.
     void reloadPLTables();

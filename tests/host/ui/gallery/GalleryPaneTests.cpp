@@ -476,3 +476,29 @@ TEST_F(GalleryPages, RowCellsShowTheSourceNameOnlyWhileTheOnlineChannelExists)
     world.channels().removeChannels({world.channels().findChannelByChannelUUID(first->uuid())});
     EXPECT_TRUE(controller->channelCell()->sourceName(first).isNull());
 }
+
+TEST_F(GalleryPages, TheSidebarsGalleryMenuActsOnTheSelectedSidebarItem)
+{
+    QMenu menu;
+    int moves = 0;
+    controller->fillGalleryMenu(&menu, [&] { ++moves; });
+    const QList<QAction*> items = menu.actions();
+    ASSERT_EQ(items.size(), 8);
+
+    controller->pageForItem(photoLibraryRoot());
+    items[1]->trigger(); // show in folder
+    EXPECT_EQ(openedFolders, QStringList{library->photoLibraryPath()});
+    items[5]->trigger();
+    EXPECT_EQ(moves, 1);
+
+    controller->pageForItem(first->albums()[1]);
+    items[1]->trigger();
+    EXPECT_EQ(openedFolders.last(), first->albums()[1]->folderPath());
+    const int listed = ScriptedSource::shared()->listCalls();
+    items[4]->trigger(); // update the album
+    ASSERT_TRUE(waitForEmptyQueue());
+    EXPECT_GT(ScriptedSource::shared()->listCalls(), listed);
+    items[0]->trigger(); // play it
+    ASSERT_TRUE(world.advanceUntil([&] { return playback->engine().currentAlbum() != nullptr; }, 30));
+    EXPECT_TRUE(controller->albumCell()->isPlaying(first->albums()[1]));
+}
