@@ -25,6 +25,8 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QScreen>
 #include <QTimer>
 
@@ -402,7 +404,7 @@ int GXConsolePlayer::windowedHeightFor(int width) const
 
 QSize GXConsolePlayer::windowWillResize(GXPlayerWindow* window, QSize proposed)
 {
-    if (!m_playerWindow || window != m_playerWindow.data())
+    if (!m_playerWindow || window != m_playerWindow.data() || m_animatingResize)
         return proposed;
     const int width = std::max(proposed.width(), kMinimumWidth);
     return QSize(width, windowedHeightFor(width));
@@ -412,7 +414,8 @@ void GXConsolePlayer::windowDidResize(GXPlayerWindow* window)
 {
     if (m_playerWindow && window == m_playerWindow.data()) {
         layoutWindow();
-        setupButtonPanel();
+        if (!m_animatingResize)
+            setupButtonPanel();
         return;
     }
     if (m_fullScreenWindow && window == m_fullScreenWindow.data()) {
@@ -432,8 +435,7 @@ void GXConsolePlayer::layoutWindow()
     if (!m_playerWindow)
         return;
     const int width = m_playerWindow->width();
-    const int panel = m_controlPanelExpanded ? ui.controlPanel->height() : 0;
-    const int slideHeight = std::max(0, m_playerWindow->height() - panel);
+    const int slideHeight = int(std::lround(width / m_widthHeightRatio));
     if (ui.contentView->parentWidget() == m_playerWindow.data())
         ui.contentView->setGeometry(0, 0, width, slideHeight);
     else if (m_placeHolder)
@@ -442,6 +444,41 @@ void GXConsolePlayer::layoutWindow()
     if (m_currentButtonPanel)
         m_currentButtonPanel->move((width - m_currentButtonPanel->width()) / 2,
                                    ui.controlPanel->height() - m_currentButtonPanel->height());
+}
+
+// The window's height changes from below, the slide pinned to the top: at
+// once, or over the window's resize time.
+void GXConsolePlayer::resizeWindowHeight(int height, bool animate, std::function<void()> done)
+{
+    if (m_resizeAnimation) {
+        m_resizeAnimation->stop();
+        delete m_resizeAnimation.data();
+    }
+    if (!animate || m_animationSeconds <= 0 || !m_playerWindow->isVisible()) {
+        m_playerWindow->resize(m_playerWindow->width(), height);
+        if (done)
+            done();
+        layoutWindow();
+        return;
+    }
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(int(m_animationSeconds * 1000));
+    animation->setStartValue(m_playerWindow->height());
+    animation->setEndValue(height);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (!m_playerWindow)
+            return;
+        m_animatingResize = true;
+        m_playerWindow->resize(m_playerWindow->width(), value.toInt());
+        m_animatingResize = false;
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, done] {
+        if (done)
+            done();
+        layoutWindow();
+    });
+    m_resizeAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 // ---------------------------------------------------------------------------
@@ -464,6 +501,8 @@ void GXConsolePlayer::show()
 {
     if (m_fullScreenWindow)
         goWindowMode(nullptr);
+    if (m_resizeAnimation)
+        m_resizeAnimation->stop();
     // 1. The old window's place; the window goes (later: this may run inside its own event).
     std::optional<QPoint> oldTopLeft;
     if (GXConsolePlayerWindow* old = m_playerWindow.data()) {
@@ -551,42 +590,52 @@ void GXConsolePlayer::alignWindowFrame()
     m_playerWindow->update();
 }
 
-void GXConsolePlayer::expandControlPanel(bool)
+void GXConsolePlayer::expandControlPanel(bool animate)
 {
     if (!isControlPanelCollapsed() || !m_playerWindow)
         return;
     setupButtonPanel();
     m_controlPanelExpanded = true;
-    const int width = m_playerWindow->width();
-    const int slideHeight = ui.contentView->parentWidget() == m_playerWindow.data() ? ui.contentView->height()
-                                                                                     : m_playerWindow->height();
     ui.controlPanel->setParent(m_playerWindow);
-    ui.controlPanel->setGeometry(0, slideHeight, width, ui.controlPanel->height());
-    ui.controlPanel->show();
-    m_playerWindow->resize(width, slideHeight + ui.controlPanel->height());
     layoutWindow();
+    ui.controlPanel->show();
+    resizeWindowHeight(windowedHeightFor(m_playerWindow->width()), animate, nullptr);
 }
 
-void GXConsolePlayer::collapseControlPanel(bool)
+void GXConsolePlayer::collapseControlPanel(bool animate)
 {
     if (isControlPanelCollapsed())
         return;
     m_controlPanelExpanded = false;
-    ui.controlPanel->setParent(m_views);
-    if (m_playerWindow)
-        m_playerWindow->resize(m_playerWindow->width(), windowedHeightFor(m_playerWindow->width()));
-    layoutWindow();
+    if (!m_playerWindow) {
+        ui.controlPanel->setParent(m_views);
+        return;
+    }
+    // The panel leaves once the window has shrunk past it.
+    resizeWindowHeight(windowedHeightFor(m_playerWindow->width()), animate, [this] {
+        if (!m_controlPanelExpanded)
+            ui.controlPanel->setParent(m_views);
+    });
 }
 
 void GXConsolePlayer::toggleControlPanel()
 {
     if (m_fullScreenWindow) {
         const int h = ui.fsControlPanel->height();
-        if (m_isFSControlPanelCollapsed)
-            ui.fsControlPanel->move(ui.fsControlPanel->x(), ui.fsControlPanel->y() - h);
-        else
-            ui.fsControlPanel->move(ui.fsControlPanel->x(), ui.fsControlPanel->y() + h);
+        const int bottom = m_fullScreenWindow->height();
         m_isFSControlPanelCollapsed = !m_isFSControlPanelCollapsed;
+        const QPoint to(0, m_isFSControlPanelCollapsed ? bottom : bottom - h);
+        if (m_panelAnimation)
+            m_panelAnimation->stop();
+        if (m_animationSeconds <= 0) {
+            ui.fsControlPanel->move(to);
+            return;
+        }
+        auto* animation = new QPropertyAnimation(ui.fsControlPanel, "pos", this);
+        animation->setDuration(int(kFSPanelAnimationSeconds * 1000));
+        animation->setEndValue(to);
+        m_panelAnimation = animation;
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
         return;
     }
     if (isControlPanelCollapsed())

@@ -28,6 +28,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariantAnimation>
 
 #include <functional>
 #include <memory>
@@ -47,6 +48,7 @@ public:
     static constexpr int kWideButtonPanelWidth = 600;
     static constexpr int kMiddleButtonPanelWidth = 432;
     static constexpr double kFSControlPanelOpacity = 0.85;
+    static constexpr double kFSPanelAnimationSeconds = 0.25;
     static constexpr const char* kWindowTitle = "Pellwick Photo Viewer";
     static constexpr const char* kWindowTitleWithChannel = "Pellwick Photo Viewer - %1";
 
@@ -61,6 +63,10 @@ public:
     ~GXConsolePlayer() override;
 
     void setRandomSource(RandomSource random) { m_random = std::move(random); }
+    // How long the window takes to grow or shrink for the control panel (0: at once).
+    void setAnimationDuration(double seconds) { m_animationSeconds = seconds; }
+    // The window's resizing under way, if any (tests step it).
+    QVariantAnimation* resizeAnimation() const { return m_resizeAnimation; }
 
     // The display operations (display registry's thread).
     void showContent(const GXTerminalContent::Ptr& content);
@@ -178,6 +184,7 @@ private:
     void wireButtons();
     void observeNotices();
     void layoutWindow();
+    void resizeWindowHeight(int height, bool animate, std::function<void()> done);
     int windowedHeightFor(int width) const;
     void setTitle(const QString& title);
     void setWindowLevel(QWidget* window, WindowLevel level);
@@ -205,6 +212,10 @@ private:
     float m_widthHeightRatio = kLandscapeRatio;
     WindowLevel m_fullScreenLevel = WindowLevel::Normal;
     bool m_swallowNextRelease = false;
+    double m_animationSeconds = GXConsolePlayerWindow::kAnimationResizeTime;
+    bool m_animatingResize = false;
+    QPointer<QVariantAnimation> m_resizeAnimation;
+    QPointer<QAbstractAnimation> m_panelAnimation;
 
     mutable std::mutex m_composerLock;
     GXContentComposer::Ptr m_currentContentComposer;

@@ -119,6 +119,7 @@ void ViewerFixture::TearDown()
 GXConsolePlayer& ViewerFixture::makeViewer()
 {
     viewer = std::make_unique<GXConsolePlayer>(services);
+    viewer->setAnimationDuration(0); // the animated test turns it on
     return *viewer;
 }
 

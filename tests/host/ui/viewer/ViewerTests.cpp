@@ -16,6 +16,7 @@
 #include "playback/GXTerminalContent.h"
 
 #include <QAction>
+#include <QVariantAnimation>
 #include <QMenu>
 #include <QDir>
 #include <QFile>
@@ -179,6 +180,40 @@ TEST_F(Viewer, AClickOnTheSlideTogglesTheControlPanel)
     QTest::mouseClick(player.contentView(), Qt::LeftButton, {}, QPoint(100, 100));
     EXPECT_TRUE(player.isControlPanelCollapsed());
     EXPECT_EQ(window->size(), QSize(800, 480));
+}
+
+TEST_F(Viewer, TheWindowGrowsAndShrinksForThePanelOverTheResizeTime)
+{
+    GXConsolePlayer& player = makeViewer();
+    player.setAnimationDuration(GXConsolePlayerWindow::kAnimationResizeTime);
+    player.show();
+    GXConsolePlayerWindow* window = player.playerWindow();
+    const int panel = player.ui.controlPanel->height();
+    QTest::mouseClick(player.contentView(), Qt::LeftButton, {}, QPoint(100, 100));
+    ASSERT_TRUE(player.resizeAnimation());
+    EXPECT_EQ(player.resizeAnimation()->duration(), 700);
+    EXPECT_FALSE(player.isControlPanelCollapsed());
+    player.resizeAnimation()->setCurrentTime(350);
+    EXPECT_GT(window->height(), 480);
+    EXPECT_LT(window->height(), 480 + panel);
+    EXPECT_EQ(player.contentView()->geometry(), QRect(0, 0, 800, 480)) << "the slide stays pinned to the top";
+    player.resizeAnimation()->setCurrentTime(700);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(player.resizeAnimation());
+    EXPECT_EQ(window->size(), QSize(800, 480 + panel));
+
+    QTest::mouseClick(player.contentView(), Qt::LeftButton, {}, QPoint(100, 100));
+    ASSERT_TRUE(player.resizeAnimation());
+    EXPECT_TRUE(player.isControlPanelCollapsed());
+    EXPECT_EQ(player.ui.controlPanel->parentWidget(), window) << "it leaves once the window has shrunk past it";
+    player.resizeAnimation()->setCurrentTime(700);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(player.ui.controlPanel->parentWidget(), window);
+    EXPECT_EQ(window->size(), QSize(800, 480));
+
+    player.expand();
+    EXPECT_FALSE(player.resizeAnimation()) << "expand: and collapse: do not animate";
+    EXPECT_EQ(window->size(), QSize(800, 480 + panel));
 }
 
 TEST_F(Viewer, FullScreenMovesTheSlideViewAndBack)
