@@ -462,7 +462,8 @@ void FrameSimulator::applyToCardsLocked(const Packet& packet, int* confirmation)
 {
     const QString galleryName = galleryCardLocked();
     CardFiles& gallery = m_cards[galleryName];
-    const QString text = QString::fromUtf8(packet.data);
+    // Uploads carry pictures: only the other commands' data is text.
+    const QString text = packet.head.mode == MODE_SET_FILE_SYNC ? QString() : QString::fromUtf8(packet.data);
     switch (packet.head.mode) {
     case MODE_SET_FILE_SYNC: {
         if (packet.head.type != 0 || packet.data.size() < 255)
@@ -547,6 +548,12 @@ void FrameSimulator::setCardFile(const QString& card, const QString& path, const
 {
     std::lock_guard lock(m_lock);
     m_cards[card.isEmpty() ? galleryCardLocked() : card][path] = bytes;
+}
+
+void FrameSimulator::clearCards()
+{
+    std::lock_guard lock(m_lock);
+    m_cards.clear();
 }
 
 bool FrameSimulator::writeCards(const QString& folder, QString* error) const

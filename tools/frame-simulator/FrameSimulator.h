@@ -196,6 +196,8 @@ public:
     // The virtual cards; an empty name means the gallery card.
     CardFiles cardFiles(const QString& card = QString()) const;
     void setCardFile(const QString& card, const QString& path, const QByteArray& bytes);
+    // Empties every card.
+    void clearCards();
     // Writes every card into `folder`/<card name>; paths that would leave the
     // folder are skipped. False when a file could not be written.
     bool writeCards(const QString& folder, QString* error = nullptr) const;

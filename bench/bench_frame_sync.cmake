@@ -1,0 +1,2 @@
+# The frame benchmarks play against the frame simulator.
+target_link_libraries(${_n} PRIVATE PWFrameSimulator)

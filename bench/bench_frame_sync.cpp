@@ -1,0 +1,277 @@
+// Synchronising a 500-photo My Gallery channel onto a frame: every record and
+// picture from the gallery in a temporary folder to the frame simulator's
+// card on loopback (one exchange with its confirmation per file), against a
+// plain loopback TCP transfer of the same bytes in the same run. All report
+// bytes per second; the synchronisation's counter "ratio" is its rate over
+// the plain transfer's, and it aims at 0.8 or more. The protocol confirms
+// every file before the next one leaves, so the same transfer with a
+// two-byte answer after each file is measured too ("ratio_confirmed": the
+// synchronisation's rate over that one's): it is the floor the frame's
+// protocol itself sets.
+
+#include "BenchSupport.h"
+
+#include "channels/GXChannelManager.h"
+#include "config/GXConfigurationManager.h"
+#include "frame-link/GXDeviceTiberne.h"
+#include "frame-link/GXFrameDiscovery.h"
+#include "frame-link/GXFrameFiles.h"
+#include "frame-link/GXFrameSocket.h"
+#include "frame-simulator/FrameSimulator.h"
+#include "gallery/GXPhotoLibraryManager.h"
+#include "gxaddon/GXLog.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Socket.h"
+#include "plugins/GXPictroveManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr int kPhotos = 500;
+const QString kHost = QStringLiteral("127.79.0.1");
+const QString kFrame = QStringLiteral("127.79.0.2");
+constexpr uint16_t kRawPort = 6667;
+
+QString newUUID()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+struct World {
+    QTemporaryDir dir;
+    pw::NotificationCenter center;
+    GXHostServices services;
+    std::unique_ptr<GXPictroveManager> plugins;
+    std::unique_ptr<GXConfigurationManager> configuration;
+    std::unique_ptr<GXChannelManager> channels;
+    std::shared_ptr<GXPhotoLibraryManager> gallery;
+    GXPLChannel::Ptr channel;
+    // The bytes of every file the synchronisation sends, in its order.
+    std::vector<QByteArray> files;
+
+    World()
+    {
+        const QString data = dir.filePath("data");
+        const QString seeds = dir.filePath("seeds");
+        QDir().mkpath(seeds);
+        QDir().mkpath(dir.filePath("gallery"));
+        services.clock = pw::Clock::system();
+        services.notificationCenter = &center;
+        plugins = std::make_unique<GXPictroveManager>(QStringList{}, std::vector<GXPictroveManager::SourcePtr>{});
+        services.plugins = plugins.get();
+        configuration = std::make_unique<GXConfigurationManager>(services, data, seeds);
+        services.configuration = configuration.get();
+        configuration->setValue(dir.filePath("gallery"), QString::fromLatin1(GXPhotoLibraryManager::kLocationKey),
+                                QString::fromLatin1(GXPhotoLibraryManager::kCategory));
+        configuration->setValue(pw::Array{kHost}, GXFrameDiscovery::kAdaptersKey, GXFrameDiscovery::kCategory);
+        configuration->setValue(pw::Array{kFrame}, GXFrameDiscovery::kProbeAddressesKey, GXFrameDiscovery::kCategory);
+        channels = std::make_unique<GXChannelManager>(services, data);
+        services.channels = channels.get();
+        gallery = GXPhotoLibraryManager::create(services);
+        services.gallery = gallery.get();
+
+        // Pictures smaller than 960 x 960 travel as stored, so that the run
+        // measures the link; a larger one is fitted and encoded again first,
+        // which bench_image measures.
+        const QByteArray picture = pw::bench::makePhotoJpeg(QSize(900, 600));
+        channel = GXPLChannel::channel();
+        channel->setUuid(newUUID());
+        channel->setTitle(QStringLiteral("Five hundred"));
+        gallery->addChannel(channel);
+        auto album = GXPLAlbum::album();
+        album->setUuid(newUUID());
+        album->setAlbumID(album->uuid());
+        album->setTitle(QStringLiteral("All of them"));
+        channel->addAlbum(album);
+        files.push_back(gxframe::uploadData(gxframe::channelRecordPath(channel->uuid()),
+                                            gxframe::channelSyncRecord(channel->title(), {}, "Unknown")));
+        files.push_back(gxframe::uploadData(gxframe::albumRecordPath(channel->uuid(), album->uuid()),
+                                            gxframe::syncRecord(album->title(), {})));
+        for (int i = 0; i < kPhotos; ++i) {
+            auto photo = GXPLPhoto::photo();
+            photo->setPid(photo->uuid());
+            photo->setTitle(QStringLiteral("Photo %1").arg(i));
+            album->addPhoto(photo);
+            photo->writeImageData(picture);
+            const QString base = gxframe::photoBasePath(channel->uuid(), album->uuid(), photo->uuid());
+            files.push_back(gxframe::uploadData(base + ".INI", gxframe::syncRecord(photo->title(), {})));
+            files.push_back(gxframe::uploadData(base + ".JPG", picture));
+        }
+    }
+
+    int64_t bytes() const
+    {
+        int64_t total = 0;
+        for (const QByteArray& f : files)
+            total += f.size();
+        return total;
+    }
+};
+
+World& world()
+{
+    static World* w = new World;
+    return *w;
+}
+
+void BM_SyncToFrame(benchmark::State& state)
+{
+    World& w = world();
+    framesim::Settings s;
+    s.address = kFrame;
+    s.cards = {framesim::Card{"SD", "SD card", 8 * 1024 * 1024, 8 * 1024 * 1024, true}};
+    framesim::FrameSimulator frame(s);
+    if (!frame.start()) {
+        state.SkipWithError("the simulator could not bind its address");
+        return;
+    }
+    auto context = std::make_shared<const GXFrameLinkContext>(w.services, GXFrameLinkOptions{});
+    auto device = GXDeviceTiberne::create(context);
+    device->setDevID(frame.devID());
+    if (!device->connect()) {
+        state.SkipWithError("the frame did not connect");
+        return;
+    }
+    frame.waitForPacket(MODE_GET_CHANNEL_INFO);
+    for (auto _ : state) {
+        state.PauseTiming();
+        frame.clearCards();
+        frame.clearRecords();
+        state.ResumeTiming();
+        device->syncToDevice({w.channel}, false);
+        while (device->transferRunning())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        state.PauseTiming();
+        if (frame.cardFiles().size() != w.files.size()) {
+            state.SkipWithError("the card does not hold every file");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    device->disconnect();
+    frame.stop();
+    state.SetBytesProcessed(state.iterations() * w.bytes());
+}
+
+// The same bytes, file after file, over one loopback connection to a reader
+// that takes them as fast as they come.
+void BM_PlainTransfer(benchmark::State& state)
+{
+    World& w = world();
+    const int listener = pw::net::tcpListen(kHost, kRawPort);
+    if (listener < 0) {
+        state.SkipWithError("cannot listen");
+        return;
+    }
+    const int64_t total = w.bytes();
+    for (auto _ : state) {
+        std::thread reader([&] {
+            const int fd = pw::net::acceptConnection(listener);
+            QByteArray buffer(1 << 20, '\0');
+            int64_t got = 0;
+            while (got < total) {
+                const auto n = pw::net::receive(fd, buffer.data(), size_t(buffer.size()));
+                if (n <= 0)
+                    break;
+                got += n;
+            }
+            pw::net::close(fd);
+        });
+        const int fd = pw::net::tcpConnect(kHost, kRawPort, std::chrono::seconds(5), std::chrono::seconds(5));
+        for (const QByteArray& f : w.files)
+            gxframe::sendAll(fd, f);
+        reader.join();
+        pw::net::close(fd);
+    }
+    pw::net::close(listener);
+    state.SetBytesProcessed(state.iterations() * total);
+}
+
+// The same, with the reader answering two bytes after each file and the
+// sender waiting for them, as the frame confirms each upload.
+void BM_ConfirmedTransfer(benchmark::State& state)
+{
+    World& w = world();
+    const int listener = pw::net::tcpListen(kHost, kRawPort + 1);
+    if (listener < 0) {
+        state.SkipWithError("cannot listen");
+        return;
+    }
+    for (auto _ : state) {
+        std::thread reader([&] {
+            const int fd = pw::net::acceptConnection(listener);
+            for (const QByteArray& f : w.files) {
+                if (gxframe::readBytes(fd, size_t(f.size())).size() != f.size())
+                    break;
+                gxframe::sendAll(fd, QByteArrayLiteral("+$"));
+            }
+            pw::net::close(fd);
+        });
+        const int fd = pw::net::tcpConnect(kHost, kRawPort + 1, std::chrono::seconds(5), std::chrono::seconds(5));
+        for (const QByteArray& f : w.files) {
+            gxframe::sendAll(fd, f);
+            gxframe::confirm_frame_received(fd);
+        }
+        reader.join();
+        pw::net::close(fd);
+    }
+    pw::net::close(listener);
+    state.SetBytesProcessed(state.iterations() * w.bytes());
+}
+
+BENCHMARK(BM_PlainTransfer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ConfirmedTransfer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_SyncToFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        std::vector<Run> out = runs;
+        for (Run& run : out) {
+            const std::string name = run.benchmark_name();
+            if (name.rfind("BM_PlainTransfer", 0) == 0)
+                m_plain = run.GetAdjustedRealTime();
+            if (name.rfind("BM_ConfirmedTransfer", 0) == 0)
+                m_confirmed = run.GetAdjustedRealTime();
+            if (name.rfind("BM_SyncToFrame", 0) == 0 && run.GetAdjustedRealTime() > 0 && m_plain > 0) {
+                run.counters["ratio"] = benchmark::Counter(m_plain / run.GetAdjustedRealTime());
+                run.counters["ratio_confirmed"] = benchmark::Counter(m_confirmed / run.GetAdjustedRealTime());
+            }
+        }
+        ConsoleReporter::ReportRuns(out);
+    }
+
+private:
+    double m_plain = 0;
+    double m_confirmed = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Pictures need a GUI application; no screen is used.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    GXLog::setSink([](const QString&) {});
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    world();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    GXLog::setSink(nullptr);
+    return 0;
+}
