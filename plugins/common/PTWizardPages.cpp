@@ -45,9 +45,23 @@ void PTWizardPages::showPage(QStackedWidget* pages, QWidget* page, QWidget* wind
 {
     pages->setCurrentWidget(page);
     sizeStackToCurrent(pages);
-    if (window->layout())
-        window->layout()->activate();
+    QLayout* layout = window->layout();
+    if (layout)
+        layout->activate();
     window->adjustSize();
+    // A stacked layout answers the height at a width with the tallest page's,
+    // shown or not (pages with word-wrapped texts): the window is fitted to
+    // the shown page's instead.
+    if (!layout || !pages->layout() || !pages->layout()->hasHeightForWidth())
+        return;
+    const QMargins margins = layout->contentsMargins();
+    const int pageWidth = window->width() - margins.left() - margins.right() - 2 * pages->frameWidth();
+    int pageHeight = page->hasHeightForWidth() ? page->heightForWidth(pageWidth) : page->sizeHint().height();
+    pageHeight = qMax(pageHeight, page->minimumSizeHint().height());
+    const int others = window->sizeHint().height() - pages->sizeHint().height();
+    const int height = qMax(window->minimumSizeHint().height(), others + pageHeight + 2 * pages->frameWidth());
+    if (height < window->height())
+        window->resize(window->width(), height);
 }
 
 int PTWizardPages::checkedTag(const QButtonGroup* group)

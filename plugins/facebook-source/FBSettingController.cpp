@@ -22,6 +22,7 @@
 #include <QButtonGroup>
 #include <QFont>
 #include <QHeaderView>
+#include <QPropertyAnimation>
 
 #include <algorithm>
 #include <map>
@@ -189,7 +190,19 @@ QWidget* FBSettingController::currentPage() const
 
 void FBSettingController::showPage(QWidget* page)
 {
+    if (m_pageAnimation)
+        m_pageAnimation->stop();
+    const QRect before = m_window->geometry();
     PTWizardPages::showPage(m_ui->pages, page, m_window);
+    if (!PTFoldOut::isAnimated() || !m_window->isVisible())
+        return;
+    // The window moves from its old size to the new page's, its top edge kept.
+    const QRect target(before.topLeft(), m_window->size());
+    m_window->setGeometry(before);
+    m_pageAnimation = new QPropertyAnimation(m_window, "geometry", m_window);
+    m_pageAnimation->setDuration(200);
+    m_pageAnimation->setEndValue(target);
+    m_pageAnimation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void FBSettingController::close()

@@ -23,6 +23,7 @@
 #include "platform/CredentialStore.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +37,7 @@ class MainSetting;
 }
 
 class QAbstractButton;
+class QPropertyAnimation;
 class QButtonGroup;
 class QProgressBar;
 class QWidget;
@@ -137,6 +139,7 @@ private:
     pw::Bundle::Ptr FBundle;
     std::unique_ptr<Ui::MainSetting> m_ui;
     QWidget* m_window = nullptr;
+    QPointer<QPropertyAnimation> m_pageAnimation; // the page change under way
     ResultSelector _selector;
     StoreSource m_credentialStore;
     SessionSource m_sessionOfSettings;

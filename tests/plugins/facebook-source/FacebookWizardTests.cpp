@@ -506,6 +506,7 @@ TEST_F(FacebookWizard, EachOpenWizardFinishesAsAnEditOfItsOwnChannel)
 TEST_F(FacebookWizard, CancellingSendsNothingAndTheLinkOpensTheServicesSite)
 {
     ASSERT_TRUE(open());
+    saveArtefact("welcome");
     click(ui->gotofacebook);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl(world.service.webSite() + "/"));
@@ -518,4 +519,21 @@ TEST_F(FacebookWizard, CancellingSendsNothingAndTheLinkOpensTheServicesSite)
     broken->setUserInfo("not settings");
     ASSERT_TRUE(open(broken));
     EXPECT_EQ(page(), ui->welcome);
+}
+
+TEST_F(FacebookWizard, APageChangeResizesTheWindowToTheNewPage)
+{
+    ASSERT_TRUE(open());
+    signInWithOfflineAccess(kAlice);
+    click(ui->setFriendNext);
+    const QSize albumSize = wizard()->mainWindow()->size(); // without animation
+    click(ui->setAlbumPrevious);
+    const QRect friends = wizard()->mainWindow()->geometry();
+    ASSERT_NE(friends.size(), albumSize);
+
+    PTFoldOut::setAnimated(true);
+    click(ui->setFriendNext);
+    EXPECT_EQ(wizard()->mainWindow()->geometry(), friends) << "the change starts from the old size";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wizard()->mainWindow()->size() == albumSize; }, 5000));
+    EXPECT_EQ(wizard()->mainWindow()->geometry().topLeft(), friends.topLeft());
 }
