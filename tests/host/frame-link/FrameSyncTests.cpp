@@ -413,3 +413,40 @@ TEST_F(FrameSync, ChannelsAreDeletedOneByOneAndADeletionRunsAlone)
     EXPECT_EQ(syncMessages(), QStringList({text("SyncDeletionsFailed").arg(1)}));
     EXPECT_EQ(notCompletedResults(frame), 1);
 }
+
+TEST_F(FrameSync, AStopDuringTheDeletionsEndsTheirWaitAtOnce)
+{
+    auto& frame = addFrame();
+    auto device = connectedFrame(frame);
+    const auto a = addGalleryChannel("A", {1});
+    const auto b = addGalleryChannel("B", {1});
+    ASSERT_TRUE(synchronise(device, {a, b}));
+    ASSERT_TRUE(advanceUntil([&] { return device->existedChannels().array() && device->existedChannels().array()->size() == 2; }));
+    framesim::Reaction noAnswer;
+    noAnswer.answer = false;
+    frame.script(MODE_DELETE_CHANNEL, noAnswer);
+    frame.clearRecords();
+    m_log.clear();
+    device->syncToDevice({b}, true);
+    ASSERT_TRUE(advanceUntil([&] { return !frame.received(MODE_DELETE_CHANNEL).empty(); }));
+    device->stopSync();
+    // Well before the deletion's deadline.
+    ASSERT_TRUE(advanceUntil([&] { return !device->transferRunning(); }, 5));
+    EXPECT_TRUE(frame.received(MODE_GET_FILELIST).empty());
+    EXPECT_TRUE(syncMessages().isEmpty());
+    EXPECT_EQ(notCompletedResults(frame), 1);
+    expectFinishedOnce(0);
+}
+
+TEST_F(FrameSync, NoChosenChannelStillMakesACompleteRun)
+{
+    auto& frame = addFrame();
+    auto device = connectedFrame(frame);
+    ASSERT_TRUE(synchronise(device, {}));
+    EXPECT_EQ(m_log.count("DeviceSyncStarted"), 1);
+    EXPECT_TRUE(frame.received(MODE_GET_FILELIST).empty());
+    EXPECT_EQ(completedResults(frame), 1);
+    EXPECT_EQ(syncMessages(), QStringList({text("SyncCompleted")}));
+    EXPECT_TRUE(frame.waitForPacket(MODE_GET_CHANNEL_INFO, 2));
+    expectFinishedOnce(0);
+}
