@@ -39,12 +39,12 @@ void buttonFace(QPainter& painter, const QSizeF& s, bool pressed)
     painter.drawRoundedRect(face, s.height() / 2, s.height() / 2);
 }
 
-// Three frames fanned out, fading to the left.
+// Three small frames fanned out in the lower right corner, fading to the left.
 void banner(QPainter& painter, const QSizeF& s)
 {
     for (int i = 0; i < 3; ++i) {
-        const double w = s.height() * 0.9, h = s.height() * 0.6;
-        const QRectF frame(s.width() - (i + 1) * w * 0.95, s.height() - h - 8 - i * 4, w, h);
+        const double w = s.height() * 0.5, h = s.height() * 0.34;
+        const QRectF frame(s.width() - 12 - (i + 1) * w * 0.9, s.height() - h - 10 - i * 6, w, h);
         painter.setOpacity(0.45 + 0.25 * i);
         painter.setPen(QPen(QColor(60, 60, 64), 2));
         painter.setBrush(QColor(250, 250, 246));

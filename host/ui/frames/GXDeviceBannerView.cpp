@@ -18,7 +18,7 @@
 
 const QString GXDeviceBannerView::kTagline = QStringLiteral("Your photos, framed.");
 const QString GXDeviceBannerView::kDescription =
-    QStringLiteral("Pellwick plays the photos of your online services and folders on the Wi-Fi photo frames of your home.");
+    QStringLiteral("Pellwick shows your photos on the Wi-Fi photo frames of your home.");
 
 namespace {
 
