@@ -202,6 +202,9 @@ GXFramePagesController::GXFramePagesController(const GXHostServices& services, Q
     connect(ui.deleteDeviceChannelsButton, &QPushButton::clicked, this,
             &GXFramePagesController::startDeleteChannelsOnDevice);
     connect(ui.renameButton, &QPushButton::clicked, this, [this] { renameDevice(false); });
+    connect(ui.changeSyncLocationSync, &QPushButton::clicked, this, &GXFramePagesController::changeSyncLocationRequested);
+    connect(ui.changeSyncLocationDelete, &QPushButton::clicked, this,
+            &GXFramePagesController::changeSyncLocationRequested);
 
     // The rename sheet: OK carries the tag 1, Cancel 0.
     m_renameWindow->setWindowTitle(GXLocalized::text("RenameFrame"));

@@ -109,6 +109,10 @@ public:
     void displaySyncError(const pw::Notification& notice);
     void displayConnectError(const pw::Notification& notice);
 
+signals:
+    // A card button of the frame page: the gallery location sheet is asked for.
+    void changeSyncLocationRequested();
+
 private:
     GXDevice::Ptr deviceAtSelectedRow() const;
     std::vector<GXDevice::Ptr> devicesAtSelectedRows() const;
