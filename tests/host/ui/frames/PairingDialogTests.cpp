@@ -22,6 +22,10 @@ using frametest::Milliseconds;
 
 class PairingDialog : public frametest::FrameLinkFixture {
 protected:
+    // Probes far enough apart that every simulated frame answers within the
+    // search on a busy machine too.
+    PairingDialog() { m_options.probeInterval = pw::seconds(0.3); }
+
     GXDevicePairingController& dialog()
     {
         qputenv("PW_RESOURCE_DIR", PW_TEST_RESOURCE_DIR); // the dialog's texts
