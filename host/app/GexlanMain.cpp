@@ -1,5 +1,6 @@
 #include "app/GexlanMain.h"
 
+#include "ui/channels/GXChannelListController.h"
 #include "ui/channels/GXChannelPage.h"
 #include "ui/common/GXImages.h"
 #include "ui/common/GXLocalized.h"
@@ -10,6 +11,8 @@
 #include "ui/mainwindow/GXMainWindow.h"
 #include "ui/mainwindow/GXScroller.h"
 #include "ui/plugins/GXPictrovePlugInController.h"
+#include "ui/sidebar/GXMainFunctionListView.h"
+#include "ui/sidebar/GXSidebarController.h"
 #include "ui/slideview/GXContentView.h"
 #include "ui/menus/GXSettingsMenuController.h"
 #include "ui/viewer/GXConsolePlayer.h"
@@ -92,8 +95,6 @@ GexlanMain::GexlanMain(const GXHostServices& services, QObject* parent)
     // The sidebar's three roots.
     m_funcList = {rootRecord("OnlineChannel", "funcTagOnlineChannel"), rootRecord("PhotoLibrary", "funcTagPhotoLibrary"),
                   rootRecord("DeviceList", "funcTagDeviceList")};
-    m_syncImageArray = {QStringLiteral("sync_4_w.png"), QStringLiteral("sync_3_w.png"), QStringLiteral("sync_2_w.png"),
-                        QStringLiteral("sync_1_w.png")};
     loadMainInterface();
     awakeFromNib();
 }
@@ -102,6 +103,9 @@ GexlanMain::~GexlanMain()
 {
     if (m_syncImageRotaterTimer)
         m_syncImageRotaterTimer->stop();
+    // No poster may stay blocked on this window while its observers go.
+    if (m_handOffs)
+        m_handOffs->close();
     m_observers.clear();
     if (m_terminal) {
         m_services.terminals->unregisterTerminal(m_terminal.get());
@@ -111,9 +115,10 @@ GexlanMain::~GexlanMain()
     m_settingsMenus.reset();
     m_consolePlayer.reset();
     m_plugInController.reset();
+    m_sidebar.reset();
+    m_channelList.reset();
     m_display.reset();
     m_frame.reset();
-    delete m_channelView;
     delete m_mainWindow;
 }
 
@@ -121,7 +126,6 @@ void GexlanMain::loadMainInterface()
 {
     m_mainWindow = new GXMainWindow();
     m_mainWindow->setClock(m_services.clock);
-    m_channelView = new GXChannelPage();
     Ui::GXMainWindow& ui = m_mainWindow->ui;
     ui.previewBox->setContentView(ui.preview);
     ui.previewBox->setDropButton(ui.dropButton);
@@ -139,6 +143,12 @@ void GexlanMain::loadMainInterface()
     m_consolePlayer = std::make_unique<GXConsolePlayer>(m_services);
     m_settingsMenus = std::make_unique<GXSettingsMenuController>(m_services, this);
     ui.menuBar->addMenu(m_settingsMenus->settingMenu());
+    // The pages: the sidebar decides which one shows; each kind of row has its owner.
+    m_channelList = std::make_unique<GXChannelListController>(m_services);
+    m_sidebar = std::make_unique<GXSidebarController>(
+        m_services, m_funcList, GXSidebarController::Outlets{ui.funcOutlineView, ui.mainSplitView});
+    m_sidebar->setPageOwner({GXFunctionListItem::Kind::OnlineChannelRoot, GXFunctionListItem::Kind::Playlist},
+                            m_channelList.get());
 
     // Texts and pictures of the interface file.
     ui.applicationMenu->setTitle(GXLocalized::text("Pellwick"));
@@ -181,7 +191,7 @@ void GexlanMain::awakeFromNib()
     // The gallery store reads its folder.
     m_services.gallery->loadChannels();
     // The channel page, and the split view's delegate.
-    ui.mainSplitView->replaceSubview(1, m_channelView);
+    ui.mainSplitView->replaceSubview(1, m_channelList->channelView());
     delete ui.emptyPage;
     ui.emptyPage = nullptr;
     // The preview's click and its picture while no slide is there.
@@ -189,8 +199,6 @@ void GexlanMain::awakeFromNib()
     ui.preview->setDefaultBackgroundImage(QStringLiteral("tavro_logo"));
     // The sidebar and the channel list.
     ui.funcOutlineView->setVerticalScrollBar(new GXScroller(ui.funcOutlineView));
-    m_channelView->ui.channelListView->header()->setSectionsMovable(false);
-    m_channelView->ui.channelListView->setIntercellSpacing(QSize(0, 1));
 
     subscribeToNotifications();
     // The user interface's thread comes first (a no-op where the system keeps
@@ -226,13 +234,14 @@ void GexlanMain::awakeFromNib()
 void GexlanMain::subscribeToNotifications()
 {
     pw::NotificationCenter& center = *m_services.notificationCenter;
+    m_handOffs = std::make_unique<GXHandOffGate>(this);
     const auto observe = [&](const char* name, const void* object, std::function<void(const pw::Notification&)> work,
                              GXMainThread::Mode mode) {
         m_observedNames << QString::fromLatin1(name);
         m_observers.emplace_back(center, center.addObserver(QString::fromLatin1(name), object,
                                                             [this, work, mode](const pw::Notification& notice) {
                                                                 GXMainThread::perform(
-                                                                    this, [work, notice] { work(notice); }, mode);
+                                                                    *m_handOffs, [work, notice] { work(notice); }, mode);
                                                             }));
     };
     const auto plain = [](void (GexlanMain::*handler)(), GexlanMain* self) {
@@ -419,8 +428,7 @@ void GexlanMain::togglePlay()
 
 void GexlanMain::openPictrovePlugInMenu()
 {
-    const auto* playlist = std::any_cast<GXPlaylist::Ptr>(&m_effectiveFunctionViewItem);
-    m_plugInController->openPanel(playlist ? *playlist : nullptr);
+    m_plugInController->openPanel(effectiveFunctionViewItem().playlist());
 }
 
 // ---------------------------------------------------------------------------
@@ -428,32 +436,37 @@ void GexlanMain::openPictrovePlugInMenu()
 
 void GexlanMain::reloadChannelList()
 {
-    m_channelView->ui.channelListView->viewport()->update();
+    m_channelList->reloadChannelList();
 }
 
 void GexlanMain::reloadFuncList()
 {
-    m_mainWindow->ui.funcOutlineView->viewport()->update();
+    m_sidebar->reloadFuncList();
 }
 
 void GexlanMain::reloadPLTables()
 {
-    // The gallery tables follow what plays and what downloads; none is shown yet.
+    m_sidebar->reloadPLTables();
+}
+
+void GexlanMain::reloadDeviceList()
+{
+    m_sidebar->reloadDeviceList();
 }
 
 void GexlanMain::updatePhotoLibraryInfo()
 {
-    reloadFuncList();
+    m_sidebar->updatePhotoLibraryInfo();
 }
 
-void GexlanMain::deviceDidPaired(const pw::Notification&)
+void GexlanMain::deviceDidPaired(const pw::Notification& notice)
 {
-    reloadFuncList();
+    m_sidebar->deviceDidPaired(notice);
 }
 
 void GexlanMain::deviceDidUnpaired(const pw::Notification&)
 {
-    reloadFuncList();
+    m_sidebar->deviceDidUnpaired();
 }
 
 void GexlanMain::playingChannelChanged()
@@ -479,8 +492,40 @@ void GexlanMain::displayConnectError(const pw::Notification&)
 
 void GexlanMain::syncImageRotater()
 {
-    m_syncImageIndex = (m_syncImageIndex + 1) % 4;
-    m_mainWindow->ui.funcOutlineView->viewport()->update();
+    m_sidebar->syncImageRotater();
+}
+
+// ---------------------------------------------------------------------------
+// Fields kept by the pages' controllers
+
+GXChannelPage* GexlanMain::channelView() const
+{
+    return m_channelList->channelView();
+}
+
+const GXFunctionListItem& GexlanMain::effectiveFunctionViewItem() const
+{
+    return m_sidebar->effectiveFunctionViewItem();
+}
+
+void GexlanMain::setEffectiveFunctionViewItem(GXFunctionListItem item)
+{
+    m_sidebar->setEffectiveFunctionViewItem(std::move(item));
+}
+
+const pw::Array& GexlanMain::funcList() const
+{
+    return m_sidebar->funcList();
+}
+
+const QStringList& GexlanMain::syncImageArray() const
+{
+    return m_sidebar->syncImageArray();
+}
+
+int GexlanMain::syncImageIndex() const
+{
+    return m_sidebar->syncImageIndex();
 }
 
 GXDevicePairingController* GexlanMain::devicePairingController()

@@ -14,6 +14,8 @@
 // work to the main thread through GXMainThread, waiting or not as each notice
 // requires. `m_fileToOpenLock` guards `fileToOpen`.
 
+#include "ui/sidebar/GXFunctionListItem.h"
+
 #include "playback/GXTerminal.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Value.h"
@@ -21,7 +23,6 @@
 
 #include <QObject>
 
-#include <any>
 #include <QPointer>
 #include <QStringList>
 
@@ -29,14 +30,17 @@
 #include <mutex>
 #include <vector>
 
+class GXChannelListController;
 class GXChannelPage;
 class GXDevicePairingController;
 class GXConsolePlayer;
 class GXRemoteControl;
 class GXSettingsMenuController;
 class GXPictrovePlugInController;
+class GXSidebarController;
 class GXMainDisplayController;
 class GXMainFrameController;
+class GXHandOffGate;
 class GXMainWindow;
 class QTimer;
 
@@ -87,6 +91,7 @@ public:
     void reloadChannelList();
     void reloadFuncList();
     void reloadPLTables();
+    void reloadDeviceList();
     void updatePhotoLibraryInfo();
     void deviceDidPaired(const pw::Notification& notice);
     void deviceDidUnpaired(const pw::Notification& notice);
@@ -100,7 +105,9 @@ public:
 
     // Fields and outlets.
     GXMainWindow* mainWindow() const { return m_mainWindow; }
-    GXChannelPage* channelView() const { return m_channelView; }
+    GXChannelPage* channelView() const;
+    GXSidebarController& sidebarController() const { return *m_sidebar; }
+    GXChannelListController& channelListController() const { return *m_channelList; }
     GXMainFrameController& frameController() const { return *m_frame; }
     GXMainDisplayController& displayController() const { return *m_display; }
     GXPictrovePlugInController& ptPlugInController() const { return *m_plugInController; }
@@ -109,16 +116,16 @@ public:
     GXRemoteControl& remoteControl() const { return *m_remote; }
     // The playback and display settings menus of the menu bar.
     GXSettingsMenuController& settingsMenus() const { return *m_settingsMenus; }
-    // The item selected in the sidebar (a playlist, a gallery object, a frame or a root record).
-    const std::any& effectiveFunctionViewItem() const { return m_effectiveFunctionViewItem; }
-    void setEffectiveFunctionViewItem(std::any item) { m_effectiveFunctionViewItem = std::move(item); }
+    // The item selected in the sidebar (a playlist, a gallery object, a frame or a root).
+    const GXFunctionListItem& effectiveFunctionViewItem() const;
+    void setEffectiveFunctionViewItem(GXFunctionListItem item);
     bool previewIsOpened() const;
     bool appInitialized() const { return m_appInitialized; }
     QString fileToOpen() const;
     void setFileToOpen(const QString& path);
-    const pw::Array& funcList() const { return m_funcList; }
-    const QStringList& syncImageArray() const { return m_syncImageArray; }
-    int syncImageIndex() const { return m_syncImageIndex; }
+    const pw::Array& funcList() const;
+    const QStringList& syncImageArray() const;
+    int syncImageIndex() const;
     // The names of the notices observed, in the order of subscription.
     QStringList observedNotifications() const { return m_observedNames; }
     // The display object registered with the display registry.
@@ -142,20 +149,19 @@ private:
     const GXHostServices& m_services;
     std::unique_ptr<GXDevicePairingController> m_devicePairingController;
     GXMainWindow* m_mainWindow = nullptr;
-    GXChannelPage* m_channelView = nullptr;
     std::unique_ptr<GXMainFrameController> m_frame;
     std::unique_ptr<GXMainDisplayController> m_display;
     std::unique_ptr<GXPictrovePlugInController> m_plugInController;
     std::unique_ptr<GXConsolePlayer> m_consolePlayer;
     std::unique_ptr<GXRemoteControl> m_remote;
     std::unique_ptr<GXSettingsMenuController> m_settingsMenus;
-    std::any m_effectiveFunctionViewItem;
+    std::unique_ptr<GXSidebarController> m_sidebar;
+    std::unique_ptr<GXChannelListController> m_channelList;
     std::shared_ptr<Display> m_terminal;
+    std::unique_ptr<GXHandOffGate> m_handOffs;
     std::vector<pw::ObserverHandle> m_observers;
     QStringList m_observedNames;
     pw::Array m_funcList;
-    QStringList m_syncImageArray;
-    int m_syncImageIndex = 0;
     QTimer* m_syncImageRotaterTimer = nullptr;
     mutable std::mutex m_fileToOpenLock;
     QString m_fileToOpen;

@@ -26,6 +26,7 @@ protected:
     GXHost& host();
     GexlanMain& makeMain();
     GexlanMain& main() { return *m_main; }
+    void destroyMain() { m_main.reset(); }
 
     // Adds a folder channel of the disk source over `folder`.
     std::shared_ptr<class GXChannel> addFolderChannel(const QString& title, const QString& folder);

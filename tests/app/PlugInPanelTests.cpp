@@ -162,7 +162,7 @@ TEST_F(PlugInPanel, WithTheOnlineRootSelectedANewChannelJoinsAllChannelsOnly)
 {
     GexlanMain& app = makeMain();
     host().channels().addPlaylist(GXPlaylist::playlist(host().services()));
-    app.setEffectiveFunctionViewItem(pw::Value(pw::Dictionary{{QStringLiteral("tag"), QStringLiteral("OnlineChannel")}}));
+    app.setEffectiveFunctionViewItem(GXFunctionListItem::root(GXFunctionListItem::Kind::OnlineChannelRoot));
     app.openPictrovePlugInMenu();
     EXPECT_EQ(panel().playlist(), nullptr);
     panel().settingDidEnd(result(QStringLiteral("Porch")), &source);

@@ -96,6 +96,22 @@ TEST_F(StartUp, AWaitingNoticeReturnsOnlyOnceTheMainThreadDidItsWork)
     EXPECT_TRUE(quick) << "\"ChannelModified\" does not wait";
 }
 
+TEST_F(StartUp, GoingAwayReleasesAPosterWaitingForTheMainThread)
+{
+    makeMain();
+    pw::NotificationCenter& center = *host().services().notificationCenter;
+    std::atomic<bool> returned{false};
+    std::thread poster([&] {
+        center.post(QStringLiteral("PhotoLibraryModified"), &host().gallery());
+        returned = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(returned);
+    destroyMain(); // would wait for ever for the poster's handler
+    poster.join();
+    EXPECT_TRUE(returned);
+}
+
 TEST_F(StartUp, TheWindowFadesInAndThePreviewOpensASecondLater)
 {
     GexlanMain& app = makeMain();

@@ -25,6 +25,7 @@ PWImageRecipes slideViewImages();
 PWImageRecipes viewerImages();
 PWImageRecipes listImages();
 PWImageRecipes galleryImages();
+PWImageRecipes sidebarImages();
 PWImageRecipes applicationIcons();
 PWImageRecipes frameImages();
 

@@ -27,8 +27,8 @@ int main(int argc, char** argv)
         return 1;
     }
     PWImageRecipes all;
-    for (PWImageRecipes list : {mainWindowImages(), slideViewImages(), viewerImages(), listImages(), applicationIcons(),
-                                frameImages()})
+    for (PWImageRecipes list : {mainWindowImages(), slideViewImages(), viewerImages(), listImages(), sidebarImages(),
+                                applicationIcons(), frameImages()})
         all.insert(all.end(), list.begin(), list.end());
     const PWImageRecipes gallery = galleryImages();
     all.insert(all.end(), gallery.begin(), gallery.end());

@@ -14,6 +14,25 @@
 #include <QObject>
 
 #include <functional>
+#include <mutex>
+
+// The hand-offs of one object's notice handlers to the main thread. The owner
+// closes it, on the main thread, before it stops observing: from then on no
+// work is queued for it, and work queued but not run yet is dropped, which
+// releases its waiting posters (otherwise a poster blocked in a hand-off would
+// hold up the end of observing for ever).
+class GXHandOffGate {
+public:
+    explicit GXHandOffGate(QObject* context) : m_context(context) {}
+    void close();
+    bool isClosed() const;
+
+private:
+    friend class GXMainThread;
+    QObject* m_context;
+    mutable std::mutex m_lock;
+    bool m_closed = false;
+};
 
 class GXMainThread {
 public:
@@ -22,6 +41,8 @@ public:
     // Runs `work` on the main thread. Returns true when it ran (Wait, or on the
     // main thread) or was queued (NoWait); false when it was dropped.
     static bool perform(QObject* context, std::function<void()> work, Mode mode);
+    // The same through a gate: nothing once the gate is closed.
+    static bool perform(GXHandOffGate& gate, std::function<void()> work, Mode mode);
     static bool isMainThread();
 
     // Called once the application begins to quit (GexlanMain does it).
