@@ -5,6 +5,7 @@
 #include "ui/common/GXImages.h"
 #include "ui/common/GXLocalized.h"
 #include "ui/common/GXMainThread.h"
+#include "ui/gallery/GXGalleryController.h"
 #include "ui/mainwindow/GXButtonAreaView.h"
 #include "ui/mainwindow/GXMainDisplayController.h"
 #include "ui/mainwindow/GXMainFrameController.h"
@@ -12,6 +13,7 @@
 #include "ui/mainwindow/GXScroller.h"
 #include "ui/plugins/GXPictrovePlugInController.h"
 #include "ui/sidebar/GXMainFunctionListView.h"
+#include "ui/sidebar/GXFunctionListModel.h"
 #include "ui/sidebar/GXSidebarController.h"
 #include "ui/slideview/GXContentView.h"
 #include "ui/menus/GXSettingsMenuController.h"
@@ -73,6 +75,31 @@ private:
     GexlanMain* m_owner;
 };
 
+// The gallery pane as the owner of the My Gallery rows' pages.
+class GexlanMain::GalleryPages : public GXSidebarPageOwner {
+public:
+    GalleryPages(GXGalleryController& gallery, const GXSidebarController& sidebar) : m_gallery(gallery), m_sidebar(sidebar) {}
+
+    QWidget* pageForItem(const GXFunctionListItem& item) override { return m_gallery.pageForItem(galleryItem(item)); }
+    void reloadPage(const GXFunctionListItem&) override { m_gallery.reloadPLTables(); }
+
+private:
+    // The pane's own form of the row: the root record, or the gallery object.
+    std::any galleryItem(const GXFunctionListItem& item) const
+    {
+        if (item.isRoot())
+            return m_sidebar.model().recordForRoot(item);
+        if (const GXPLChannel::Ptr channel = item.galleryChannel())
+            return channel;
+        if (const GXPLAlbum::Ptr album = item.galleryAlbum())
+            return album;
+        return {};
+    }
+
+    GXGalleryController& m_gallery;
+    const GXSidebarController& m_sidebar;
+};
+
 namespace {
 
 pw::Value rootRecord(const char* tag, const char* titleKey)
@@ -115,6 +142,8 @@ GexlanMain::~GexlanMain()
     m_settingsMenus.reset();
     m_consolePlayer.reset();
     m_plugInController.reset();
+    m_galleryPages.reset();
+    m_gallery.reset();
     m_sidebar.reset();
     m_channelList.reset();
     m_display.reset();
@@ -149,6 +178,15 @@ void GexlanMain::loadMainInterface()
         m_services, m_funcList, GXSidebarController::Outlets{ui.funcOutlineView, ui.mainSplitView});
     m_sidebar->setPageOwner({GXFunctionListItem::Kind::OnlineChannelRoot, GXFunctionListItem::Kind::Playlist},
                             m_channelList.get());
+    m_gallery = std::make_unique<GXGalleryController>(m_services);
+    m_gallery->setSidebar(m_sidebar.get());
+    m_galleryPages = std::make_unique<GalleryPages>(*m_gallery, *m_sidebar);
+    m_sidebar->setPageOwner({GXFunctionListItem::Kind::PhotoLibraryRoot, GXFunctionListItem::Kind::GalleryChannel,
+                             GXFunctionListItem::Kind::GalleryAlbum},
+                            m_galleryPages.get());
+    m_sidebar->setGalleryDropHandler([this](const QMimeData* data) { return m_gallery->acceptDrop(data); });
+    connect(m_sidebar.get(), &GXSidebarController::renamePLItemsRequested, m_gallery.get(),
+            &GXGalleryController::renamePLItems);
 
     // Texts and pictures of the interface file.
     ui.applicationMenu->setTitle(GXLocalized::text("Pellwick"));
@@ -456,7 +494,8 @@ void GexlanMain::reloadDeviceList()
 
 void GexlanMain::updatePhotoLibraryInfo()
 {
-    m_sidebar->updatePhotoLibraryInfo();
+    m_sidebar->reloadFuncList();
+    m_gallery->updatePhotoLibraryInfo();
 }
 
 void GexlanMain::deviceDidPaired(const pw::Notification& notice)

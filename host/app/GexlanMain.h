@@ -31,6 +31,7 @@
 #include <vector>
 
 class GXChannelListController;
+class GXGalleryController;
 class GXChannelPage;
 class GXDevicePairingController;
 class GXConsolePlayer;
@@ -108,6 +109,7 @@ public:
     GXChannelPage* channelView() const;
     GXSidebarController& sidebarController() const { return *m_sidebar; }
     GXChannelListController& channelListController() const { return *m_channelList; }
+    GXGalleryController& galleryController() const { return *m_gallery; }
     GXMainFrameController& frameController() const { return *m_frame; }
     GXMainDisplayController& displayController() const { return *m_display; }
     GXPictrovePlugInController& ptPlugInController() const { return *m_plugInController; }
@@ -157,6 +159,9 @@ private:
     std::unique_ptr<GXSettingsMenuController> m_settingsMenus;
     std::unique_ptr<GXSidebarController> m_sidebar;
     std::unique_ptr<GXChannelListController> m_channelList;
+    class GalleryPages;
+    std::unique_ptr<GXGalleryController> m_gallery;
+    std::unique_ptr<GalleryPages> m_galleryPages;
     std::shared_ptr<Display> m_terminal;
     std::unique_ptr<GXHandOffGate> m_handOffs;
     std::vector<pw::ObserverHandle> m_observers;

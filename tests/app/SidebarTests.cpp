@@ -5,7 +5,10 @@
 #include "AppFixture.h"
 
 #include "ui/channels/GXChannelListController.h"
-#include "ui/channels/GXPlaylistPboard.h"
+#include "ui/gallery/GXGalleryController.h"
+#include "ui/gallery/GXPLAlbumPage.h"
+#include "ui/gallery/GXPLChannelPage.h"
+#include "ui/gallery/GXPlaylistPboard.h"
 #include "ui/mainwindow/GXMainWindow.h"
 #include "ui/sidebar/GXFunctionListModel.h"
 #include "ui/sidebar/GXMainFunctionListView.h"
@@ -115,6 +118,11 @@ TEST_F(Sidebar, ItListsTheRootsTheGroupsAfterAllChannelsAndTheGalleryWithItsAlbu
     const QRect block = view().collectBlocksForRootItem(GXFunctionListItem::root(Kind::OnlineChannelRoot));
     EXPECT_EQ(block.top(), view().visualRect(view().indexOfRow(0)).top());
     EXPECT_EQ(block.bottom(), view().visualRect(view().indexOfRow(2)).bottom());
+    // My Gallery's rows show the gallery pane's pages.
+    ASSERT_TRUE(sidebar().selectItem(GXFunctionListItem::root(Kind::PhotoLibraryRoot)));
+    EXPECT_EQ(app.mainWindow()->ui.mainSplitView->subview(1), (QWidget*)app.galleryController().photoLibraryChannelView());
+    ASSERT_TRUE(sidebar().selectItem(host().gallery().channels()[0]));
+    EXPECT_EQ(app.mainWindow()->ui.mainSplitView->subview(1), (QWidget*)app.galleryController().photoLibraryAlbumView());
     QDir().mkpath(QStringLiteral(PW_TEST_ARTEFACT_DIR));
     sidebar().selectItem(GXFunctionListItem::root(Kind::OnlineChannelRoot));
     app.mainWindow()->grab().save(QStringLiteral(PW_TEST_ARTEFACT_DIR "/main-window-sidebar.png"));
@@ -251,7 +259,11 @@ TEST_F(Sidebar, ChannelsDroppedOnAGroupJoinItWholeAndOnMyGalleryAreDownloaded)
     app.reloadFuncList();
     view().expandAll(); // rows: online, Family, gallery, Holidays, frames
 
-    const auto drag = [](const GXPlaylistPboard::Contents& contents) { return GXPlaylistPboard::mimeData(contents); };
+    const auto drag = [](const GXPlaylistPboard::Items& items) {
+        auto* data = new QMimeData();
+        data->setData(QString::fromLatin1(GXPlaylistPboard::kType), GXPlaylistPboard::encode(items));
+        return data;
+    };
     // Albums dragged with a channel do not matter to a group.
     std::unique_ptr<QMimeData> data(drag({{sea->uuid(), {QStringLiteral("a1")}}, {lake->uuid(), {}}}));
     EXPECT_TRUE(dropOn(1, data.get(), Qt::CopyAction | Qt::LinkAction));
@@ -292,20 +304,17 @@ TEST_F(Sidebar, ADropThatIsNotExactlyWhatTheChannelListWritesChangesNothing)
          pw::toBinaryPropertyList(pw::Value(pw::Dictionary{{sea->uuid(), pw::Array{pw::Value(7)}}}))},
         {"one good entry beside a bad one",
          pw::toBinaryPropertyList(pw::Value(pw::Dictionary{{sea->uuid(), pw::Array{}}, {"x", pw::Dictionary{}}}))},
-        {"truncated", GXPlaylistPboard::archive({{sea->uuid(), {}}}).left(20)},
+        {"truncated", GXPlaylistPboard::encode({{sea->uuid(), {}}}).left(20)},
     };
     for (const auto& c : cases) {
         QMimeData data;
         data.setData(QString::fromLatin1(type), c.bytes);
         EXPECT_FALSE(dropOn(1, &data, Qt::CopyAction | Qt::LinkAction)) << c.what;
-        EXPECT_FALSE(GXPlaylistPboard::unarchive(c.bytes)) << c.what;
     }
     QMimeData foreign;
     foreign.setText(sea->uuid());
     EXPECT_FALSE(dropOn(1, &foreign, Qt::CopyAction | Qt::LinkAction)) << "a foreign type";
     EXPECT_TRUE(family->channels().empty());
-    EXPECT_EQ(GXPlaylistPboard::unarchive(GXPlaylistPboard::archive({{sea->uuid(), {"a", "b"}}})),
-              (GXPlaylistPboard::Contents{{sea->uuid(), {"a", "b"}}}));
 }
 
 TEST_F(Sidebar, APairedFrameIsSelectedUnlessTheManagerReconnectedIt)

@@ -1,6 +1,6 @@
 #include "ui/sidebar/GXSidebarController.h"
 
-#include "ui/channels/GXPlaylistPboard.h"
+#include "ui/gallery/GXPlaylistPboard.h"
 #include "ui/mainwindow/GXMainSplitView.h"
 #include "ui/sidebar/GXFunctionListModel.h"
 
@@ -9,6 +9,7 @@
 #include "gallery/GXPhotoLibraryManager.h"
 
 #include <QMenu>
+#include <QMimeData>
 
 GXSidebarController::GXSidebarController(const GXHostServices& services, pw::Array funcList, Outlets outlets,
                                          QObject* parent)
@@ -153,7 +154,7 @@ void GXSidebarController::editSelectedTitle()
 
 Qt::DropAction GXSidebarController::validateDrop(const QMimeData* data, const GXFunctionListItem& item, int)
 {
-    if (!GXPlaylistPboard::hasType(data))
+    if (!data || !data->hasFormat(QString::fromLatin1(GXPlaylistPboard::kType)))
         return Qt::IgnoreAction;
     if (const GXPlaylist::Ptr playlist = item.playlist())
         return m_services.channels && playlist != m_services.channels->firstPlaylist() ? Qt::LinkAction : Qt::IgnoreAction;
@@ -164,8 +165,10 @@ Qt::DropAction GXSidebarController::validateDrop(const QMimeData* data, const GX
 
 bool GXSidebarController::acceptDrop(const QMimeData* data, const GXFunctionListItem& item, int)
 {
+    if (item.kind() == Kind::PhotoLibraryRoot)
+        return m_galleryDrop && m_galleryDrop(data);
     // Only exactly what the channel list writes is used; anything else changes nothing.
-    const std::optional<GXPlaylistPboard::Contents> contents = GXPlaylistPboard::read(data);
+    const std::optional<GXPlaylistPboard::Items> contents = GXPlaylistPboard::decode(data);
     if (!contents)
         return false;
     if (const GXPlaylist::Ptr playlist = item.playlist()) {
@@ -177,16 +180,6 @@ bool GXSidebarController::acceptDrop(const QMimeData* data, const GXFunctionList
             uuids << uuid;
         playlist->addChannelsByChannelUUIDs(uuids, *m_services.channels);
         m_services.channels->updatePlaylistsAndSaveToDisk(true);
-        return true;
-    }
-    if (item.kind() == Kind::PhotoLibraryRoot && m_services.gallery) {
-        GXPhotoLibraryManager::DownloadRequest request;
-        for (const auto& [uuid, albumIDs] : *contents) {
-            std::vector<GXPhotoLibraryManager::AlbumRequest>& wanted = request[uuid];
-            for (const QString& albumID : albumIDs)
-                wanted.emplace_back(albumID);
-        }
-        m_services.gallery->downloadItems(std::move(request));
         return true;
     }
     return false;
@@ -243,14 +236,6 @@ void GXSidebarController::reloadFuncList()
         outlineViewSelectionDidChange();
 }
 
-void GXSidebarController::updatePhotoLibraryInfo()
-{
-    reloadFuncList();
-    // The photo browser follows the gallery.
-    if (m_effectiveItem.isGalleryObject() || m_effectiveItem.kind() == Kind::PhotoLibraryRoot)
-        reloadPageOf(m_effectiveItem);
-}
-
 void GXSidebarController::reloadPLTables()
 {
     if (m_effectiveItem.isGalleryObject() || m_effectiveItem.kind() == Kind::PhotoLibraryRoot)
@@ -282,4 +267,42 @@ void GXSidebarController::deviceDidUnpaired()
 {
     reloadFuncList();
     reloadDeviceList();
+}
+
+// ---------------------------------------------------------------------------
+// What the gallery pane asks of the sidebar
+
+void GXSidebarController::selectGalleryObject(const std::shared_ptr<GXPLObject>& object)
+{
+    GXFunctionListItem item;
+    GXFunctionListItem parent = GXFunctionListItem::root(Kind::PhotoLibraryRoot);
+    if (auto channel = std::dynamic_pointer_cast<GXPLChannel>(object)) {
+        item = channel;
+    } else if (auto album = std::dynamic_pointer_cast<GXPLAlbum>(object)) {
+        item = album;
+        parent = album->channel();
+        m_view->expand(m_model->indexForItem(GXFunctionListItem::root(Kind::PhotoLibraryRoot)));
+    }
+    m_view->expand(m_model->indexForItem(parent));
+    selectItem(item);
+}
+
+int GXSidebarController::selectedRow() const
+{
+    return m_view->selectedRow();
+}
+
+void GXSidebarController::selectRow(int row)
+{
+    m_view->selectRow(row);
+}
+
+void GXSidebarController::editSelectedRow()
+{
+    editSelectedTitle();
+}
+
+void GXSidebarController::reloadSidebar()
+{
+    reloadFuncList();
 }

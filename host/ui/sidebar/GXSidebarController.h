@@ -11,6 +11,7 @@
 //
 // Threading: main thread only; GexlanMain hands the notices over to it there.
 
+#include "ui/gallery/GXGallerySidebar.h"
 #include "ui/sidebar/GXFunctionListItem.h"
 #include "ui/sidebar/GXMainFunctionListView.h"
 #include "ui/sidebar/GXSidebarPageOwner.h"
@@ -22,6 +23,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 
@@ -29,7 +31,7 @@ class GXFunctionListModel;
 class GXMainSplitView;
 class QMenu;
 
-class GXSidebarController : public QObject, public GXMainFunctionListDelegate {
+class GXSidebarController : public QObject, public GXMainFunctionListDelegate, public GXGallerySidebar {
     Q_OBJECT
 public:
     using Kind = GXFunctionListItem::Kind;
@@ -67,18 +69,27 @@ public:
     // Opens the selected row's title for editing, its text selected.
     void editSelectedTitle();
 
-    // The context menus the view adapts to the row: the sidebar fills the
-    // groups' menu; the gallery and frame pages fill theirs (positions as the
+    // The context menus the view adapts to the row: the channel actions fill
+    // the groups' menu, the gallery and frame pages theirs (positions as the
     // view hides them, GXMainFunctionListView::menuForEvent).
     QMenu* playlistMenu() const { return m_playlistMenu; }
     QMenu* galleryMenu() const { return m_galleryMenu; }
     QMenu* deviceMenu() const { return m_deviceMenu; }
 
+    // Who takes a drop on My Gallery (the gallery pane); none: such drops are refused.
+    void setGalleryDropHandler(std::function<bool(const QMimeData*)> handler) { m_galleryDrop = std::move(handler); }
     // Drops from the channel list (GXMainFunctionListDelegate).
     Qt::DropAction validateDrop(const QMimeData* data, const GXFunctionListItem& item, int childIndex) override;
     bool acceptDrop(const QMimeData* data, const GXFunctionListItem& item, int childIndex) override;
     void renamePlaylist() override { emit renamePlaylistRequested(); }
     void renamePLItems() override { emit renamePLItemsRequested(); }
+
+    // For the gallery pane (GXGallerySidebar).
+    void selectGalleryObject(const std::shared_ptr<GXPLObject>& object) override;
+    int selectedRow() const override;
+    void selectRow(int row) override;
+    void editSelectedRow() override;
+    void reloadSidebar() override;
 
     // The double action: the selected item opens or closes.
     void handleFuncListDoubleAction();
@@ -90,7 +101,6 @@ public:
 
     // Notice handlers (main thread).
     void reloadFuncList();
-    void updatePhotoLibraryInfo();
     void reloadPLTables();
     void reloadDeviceList();
     void deviceDidPaired(const pw::Notification& notice);
@@ -112,6 +122,7 @@ private:
     GXMainSplitView* m_splitView;
     GXFunctionListModel* m_model;
     std::map<Kind, GXSidebarPageOwner*> m_pageOwners;
+    std::function<bool(const QMimeData*)> m_galleryDrop;
     GXFunctionListItem m_effectiveItem;
     QMenu* m_playlistMenu;
     QMenu* m_galleryMenu;
