@@ -13,7 +13,6 @@
 #include "ui/mainwindow/GXScroller.h"
 #include "ui/plugins/GXPictrovePlugInController.h"
 #include "ui/sidebar/GXMainFunctionListView.h"
-#include "ui/sidebar/GXFunctionListModel.h"
 #include "ui/sidebar/GXSidebarController.h"
 #include "ui/slideview/GXContentView.h"
 #include "ui/menus/GXSettingsMenuController.h"
@@ -80,22 +79,13 @@ class GexlanMain::GalleryPages : public GXSidebarPageOwner {
 public:
     GalleryPages(GXGalleryController& gallery, const GXSidebarController& sidebar) : m_gallery(gallery), m_sidebar(sidebar) {}
 
-    QWidget* pageForItem(const GXFunctionListItem& item) override { return m_gallery.pageForItem(galleryItem(item)); }
+    QWidget* pageForItem(const GXFunctionListItem& item) override
+    {
+        return m_gallery.pageForItem(m_sidebar.anyForItem(item));
+    }
     void reloadPage(const GXFunctionListItem&) override { m_gallery.reloadPLTables(); }
 
 private:
-    // The pane's own form of the row: the root record, or the gallery object.
-    std::any galleryItem(const GXFunctionListItem& item) const
-    {
-        if (item.isRoot())
-            return m_sidebar.model().recordForRoot(item);
-        if (const GXPLChannel::Ptr channel = item.galleryChannel())
-            return channel;
-        if (const GXPLAlbum::Ptr album = item.galleryAlbum())
-            return album;
-        return {};
-    }
-
     GXGalleryController& m_gallery;
     const GXSidebarController& m_sidebar;
 };
