@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QProgressBar>
 #include <QPushButton>
 
 namespace {
@@ -67,11 +68,18 @@ GXGalleryMoveController::~GXGalleryMoveController()
     m_threadContext.reset();
     if (m_thread.joinable())
         m_thread.join();
-    // Sheets still parentless (no main window) go here; the window deletes its own.
-    if (!m_mainWindow) {
-        delete m_settingWindow;
-        delete m_progressWindow;
-    }
+    delete m_settingWindow.data();
+    delete m_progressWindow.data();
+}
+
+GXMyGallerySettingWindow* GXGalleryMoveController::myGallerySettingWindow() const
+{
+    return m_settingWindow;
+}
+
+GXGalleryProgressWindow* GXGalleryMoveController::progressWindow() const
+{
+    return m_progressWindow;
 }
 
 // --- the sheet --------------------------------------------------------------
@@ -79,7 +87,7 @@ GXGalleryMoveController::~GXGalleryMoveController()
 void GXGalleryMoveController::changeMyGalleryLocation()
 {
     GXPhotoLibraryManager& library = *m_services.gallery;
-    if (isMoving())
+    if (isMoving() || !m_settingWindow)
         return;
     if (library.numOfDownloadTask() > 0) {
         run(QStringLiteral("DownloadTaskExist"), QStringLiteral("PlzTerminateAllTheTasksInMyGallery"),
@@ -103,12 +111,14 @@ void GXGalleryMoveController::browseMyGalleryLocation()
 
 void GXGalleryMoveController::openPanelDidEnd(int returnCode, const QString& directory)
 {
-    if (returnCode == 1)
+    if (returnCode == 1 && m_settingWindow)
         m_settingWindow->ui.myGalleryLocation->setText(directory);
 }
 
 void GXGalleryMoveController::endChangeMyGalleryLocation(int tag)
 {
+    if (!m_settingWindow)
+        return;
     m_settingWindow->hide();
     m_settingWindow->setResult(tag);
     sheetDidEnd(m_settingWindow, tag);
@@ -116,6 +126,8 @@ void GXGalleryMoveController::endChangeMyGalleryLocation(int tag)
 
 bool GXGalleryMoveController::sheetDidEnd(QDialog* sheet, int returnCode)
 {
+    if (!sheet)
+        return false;
     if (sheet == m_progressWindow)
         return true;
     if (sheet != m_settingWindow)
@@ -160,8 +172,10 @@ void GXGalleryMoveController::startMoving(const QString& oldFolder, const QStrin
         m_thread.join(); // the last move's thread, already done
     m_target = target;
     m_finished.store(false);
-    m_progressWindow->ui.progressIndicator->setRange(0, 0); // indeterminate while counting
-    m_progressWindow->open();
+    if (m_progressWindow) {
+        m_progressWindow->ui.progressIndicator->setRange(0, 0); // indeterminate while counting
+        m_progressWindow->open();
+    }
     m_thread = std::thread([this, oldFolder, target] { myGalleryMovingThreadProc(oldFolder, target); });
 }
 
@@ -182,6 +196,8 @@ void GXGalleryMoveController::endProgressSheet()
 {
     onMainThread(
         [this] {
+            if (!m_progressWindow)
+                return;
             m_progressWindow->hide();
             m_progressWindow->setResult(0);
             sheetDidEnd(m_progressWindow, 0);
@@ -200,18 +216,28 @@ void GXGalleryMoveController::myGalleryMovingThreadProc(const QString& oldFolder
     const QString keptOld = GXLocalized::text("MyGalleryStaysInItsOldFolder");
 
     const int count = GXGalleryFolderMove::countEntries(oldFolder);
-    onMainThread([this, count] { m_progressWindow->ui.progressIndicator->setRange(0, count);
-                                 m_progressWindow->ui.progressIndicator->setValue(0); },
-                 false);
+    onMainThread(
+        [this, count] {
+            if (!m_progressWindow)
+                return;
+            m_progressWindow->ui.progressIndicator->setRange(0, count);
+            m_progressWindow->ui.progressIndicator->setValue(0);
+        },
+        false);
 
     const GXGalleryFolderMove::Result copy = GXGalleryFolderMove::copyFolder(
         oldFolder, target,
         [this](const QString& path) {
             if (m_hook)
                 m_hook(path);
-            onMainThread([this] { auto* bar = m_progressWindow->ui.progressIndicator;
-                                  bar->setValue(std::min(bar->maximum(), bar->value() + 1)); },
-                         false);
+            onMainThread(
+                [this] {
+                    if (!m_progressWindow)
+                        return;
+                    QProgressBar* bar = m_progressWindow->ui.progressIndicator;
+                    bar->setValue(std::min(bar->maximum(), bar->value() + 1));
+                },
+                false);
         },
         &m_stop);
     if (!copy.ok) {

@@ -40,8 +40,8 @@ public:
     GXGalleryMoveController(const GXHostServices& services, QWidget* mainWindow, QObject* parent = nullptr);
     ~GXGalleryMoveController() override;
 
-    GXMyGallerySettingWindow* myGallerySettingWindow() const { return m_settingWindow; }
-    GXGalleryProgressWindow* progressWindow() const { return m_progressWindow; }
+    GXMyGallerySettingWindow* myGallerySettingWindow() const;
+    GXGalleryProgressWindow* progressWindow() const;
     bool isMoving() const { return m_thread.joinable() && !m_finished.load(); }
     // The gallery folder a move under way (or the last one) copies to.
     QString targetFolder() const { return m_target; }
@@ -75,8 +75,9 @@ private:
 
     const GXHostServices& m_services;
     QPointer<QWidget> m_mainWindow;
-    GXMyGallerySettingWindow* m_settingWindow = nullptr;
-    GXGalleryProgressWindow* m_progressWindow = nullptr;
+    // Children of the main window, which may go first.
+    QPointer<GXMyGallerySettingWindow> m_settingWindow;
+    QPointer<GXGalleryProgressWindow> m_progressWindow;
     FolderChooser m_chooser;
     std::function<void(const QString&)> m_hook;
     QString m_target;

@@ -318,3 +318,13 @@ TEST_F(GalleryMove, DownloadsAskedForDuringTheMoveAreRefused)
     EXPECT_TRUE(waitForEmptyQueue());
     EXPECT_TRUE(library->findChannelByUUID(online->uuid()));
 }
+
+TEST_F(GalleryMove, TheMainWindowMayGoFirst)
+{
+    window.reset();
+    EXPECT_EQ(mover->myGallerySettingWindow(), nullptr);
+    mover->changeMyGalleryLocation();
+    mover->endChangeMyGalleryLocation(1);
+    mover.reset();
+    EXPECT_EQ(library->photoLibraryPath(), oldFolder);
+}
