@@ -749,6 +749,12 @@ void GXConsolePlayer::windowDidResignKey(GXPlayerWindow* window)
         m_fullScreenLevel = WindowLevel::Normal;
 }
 
+void GXConsolePlayer::windowWillClose(GXPlayerWindow* window)
+{
+    if (m_fullScreenWindow && window == m_fullScreenWindow.data())
+        goWindowMode(nullptr);
+}
+
 GXConsolePlayer::WindowLevel GXConsolePlayer::playerWindowLevel() const
 {
     if (!m_playerWindow)

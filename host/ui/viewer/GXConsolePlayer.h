@@ -126,6 +126,8 @@ public:
     void windowDidResize(GXPlayerWindow* window) override;
     void windowDidBecomeKey(GXPlayerWindow* window) override;
     void windowDidResignKey(GXPlayerWindow* window) override;
+    // Closing the full-screen window (the window system's close key) returns to the window.
+    void windowWillClose(GXPlayerWindow* window) override;
     void windowContextMenu(GXPlayerWindow* window, const QPoint& globalPosition) override;
 
     // Shape and control panel.

@@ -78,10 +78,12 @@ void GXPlayerOSD::showThumb(const QImage& thumb, const QString& message)
         m_message = message;
         m_shouldShowThumb = true;
         m_timers->cancelTimer(m_hideThumbTimer);
-        m_hideThumbTimer = m_timers->scheduleTimer(pw::seconds(kThumbSeconds), false, [this] { hideThumb(); });
+        m_hideThumbTimer = m_timers->scheduleTimer(pw::seconds(kThumbSeconds), false,
+                                                   [this, shown = ++m_thumbShows] { hideThumb(shown); });
         m_shouldShowMessage = true;
         m_timers->cancelTimer(m_hideMessageTimer);
-        m_hideMessageTimer = m_timers->scheduleTimer(pw::seconds(kMessageSeconds), false, [this] { hideMessage(); });
+        m_hideMessageTimer = m_timers->scheduleTimer(pw::seconds(kMessageSeconds), false,
+                                                     [this, shown = ++m_messageShows] { hideMessage(shown); });
     }
     showWarningMessage(QString());
     requestRedraw();
@@ -93,38 +95,45 @@ void GXPlayerOSD::showWarningMessage(const QString& warning)
         std::lock_guard lock(m_lock);
         m_warningMessage = warning;
         m_timers->cancelTimer(m_hideWarningMessageTimer);
-        m_hideWarningMessageTimer =
-            m_timers->scheduleTimer(pw::seconds(kWarningSeconds), false, [this] { hideWarningMessage(); });
+        m_hideWarningMessageTimer = m_timers->scheduleTimer(
+            pw::seconds(kWarningSeconds), false, [this, shown = ++m_warningShows] { hideWarningMessage(shown); });
         m_shouldShowWarningMessage = true;
     }
     // A warning is drawn at once, not at whatever redraw comes next.
     requestRedraw();
 }
 
-void GXPlayerOSD::hideThumb()
+// A hide timer that fired while a newer show replaced it ends nothing.
+void GXPlayerOSD::hideThumb(uint64_t shown)
 {
     {
         std::lock_guard lock(m_lock);
+        if (shown != m_thumbShows)
+            return;
         m_hideThumbTimer = 0;
         m_shouldShowThumb = false;
     }
     requestRedraw();
 }
 
-void GXPlayerOSD::hideMessage()
+void GXPlayerOSD::hideMessage(uint64_t shown)
 {
     {
         std::lock_guard lock(m_lock);
+        if (shown != m_messageShows)
+            return;
         m_hideMessageTimer = 0;
         m_shouldShowMessage = false;
     }
     requestRedraw();
 }
 
-void GXPlayerOSD::hideWarningMessage()
+void GXPlayerOSD::hideWarningMessage(uint64_t shown)
 {
     {
         std::lock_guard lock(m_lock);
+        if (shown != m_warningShows)
+            return;
         m_hideWarningMessageTimer = 0;
         m_shouldShowWarningMessage = false;
     }

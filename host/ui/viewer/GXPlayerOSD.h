@@ -85,9 +85,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void hideThumb();
-    void hideMessage();
-    void hideWarningMessage();
+    void hideThumb(uint64_t shown);
+    void hideMessage(uint64_t shown);
+    void hideWarningMessage(uint64_t shown);
     void requestRedraw();
     void startAnimation();
     void stopAnimation();
@@ -110,6 +110,9 @@ private:
     uint64_t m_hideMessageTimer = 0;
     uint64_t m_hideWarningMessageTimer = 0;
     uint64_t m_animationTimer = 0;
+    uint64_t m_thumbShows = 0; // the shows so far: a hide timer ends only its own show
+    uint64_t m_messageShows = 0;
+    uint64_t m_warningShows = 0;
     pw::Clock::TimePoint m_animationStartTime{};
 
     std::vector<QImage> m_loadingIndicatorImages;

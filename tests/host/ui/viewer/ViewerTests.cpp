@@ -269,6 +269,13 @@ TEST_F(Viewer, FullScreenMovesTheSlideViewAndBack)
     QTRY_VERIFY(player.fullScreenWindow());
     player.toggleFullScreen();
     EXPECT_FALSE(player.fullScreenWindow());
+
+    // Closing the full-screen window brings the viewer's window back.
+    player.goFullScreen(nullptr);
+    player.fullScreenWindow()->close();
+    EXPECT_FALSE(player.fullScreenWindow());
+    EXPECT_EQ(window->windowOpacity(), 1.0);
+    EXPECT_EQ(player.contentView()->parentWidget(), window);
 }
 
 TEST_F(Viewer, DoubleClicksAndTheZoomButtonSwitchFullScreen)
