@@ -6,6 +6,7 @@
 #include "ui/common/GXLocalized.h"
 #include "ui/common/GXMainThread.h"
 #include "ui/gallery/GXGalleryController.h"
+#include "ui/gallery/GXGalleryMoveController.h"
 #include "ui/mainwindow/GXButtonAreaView.h"
 #include "ui/mainwindow/GXMainDisplayController.h"
 #include "ui/mainwindow/GXMainFrameController.h"
@@ -132,6 +133,7 @@ GexlanMain::~GexlanMain()
     m_settingsMenus.reset();
     m_consolePlayer.reset();
     m_plugInController.reset();
+    m_galleryMove.reset();
     m_galleryPages.reset();
     m_gallery.reset();
     m_sidebar.reset();
@@ -177,6 +179,9 @@ void GexlanMain::loadMainInterface()
     m_sidebar->setGalleryDropHandler([this](const QMimeData* data) { return m_gallery->acceptDrop(data); });
     connect(m_sidebar.get(), &GXSidebarController::renamePLItemsRequested, m_gallery.get(),
             &GXGalleryController::renamePLItems);
+    // Moving the gallery folder, from the sidebar's My Gallery menu.
+    m_galleryMove = std::make_unique<GXGalleryMoveController>(m_services, m_mainWindow);
+    m_gallery->fillGalleryMenu(m_sidebar->galleryMenu(), [this] { m_galleryMove->changeMyGalleryLocation(); });
 
     // Texts and pictures of the interface file.
     ui.applicationMenu->setTitle(GXLocalized::text("Pellwick"));

@@ -32,6 +32,7 @@
 
 class GXChannelListController;
 class GXGalleryController;
+class GXGalleryMoveController;
 class GXChannelPage;
 class GXDevicePairingController;
 class GXConsolePlayer;
@@ -110,6 +111,7 @@ public:
     GXSidebarController& sidebarController() const { return *m_sidebar; }
     GXChannelListController& channelListController() const { return *m_channelList; }
     GXGalleryController& galleryController() const { return *m_gallery; }
+    GXGalleryMoveController& galleryMoveController() const { return *m_galleryMove; }
     GXMainFrameController& frameController() const { return *m_frame; }
     GXMainDisplayController& displayController() const { return *m_display; }
     GXPictrovePlugInController& ptPlugInController() const { return *m_plugInController; }
@@ -162,6 +164,7 @@ private:
     class GalleryPages;
     std::unique_ptr<GXGalleryController> m_gallery;
     std::unique_ptr<GalleryPages> m_galleryPages;
+    std::unique_ptr<GXGalleryMoveController> m_galleryMove;
     std::shared_ptr<Display> m_terminal;
     std::unique_ptr<GXHandOffGate> m_handOffs;
     std::vector<pw::ObserverHandle> m_observers;
