@@ -5,6 +5,7 @@
 #include "ui/common/GXImages.h"
 #include "ui/common/GXLocalized.h"
 #include "ui/common/GXMainThread.h"
+#include "ui/common/GXTerminalRelay.h"
 #include "ui/gallery/GXGalleryController.h"
 #include "ui/gallery/GXGalleryMoveController.h"
 #include "ui/mainwindow/GXButtonAreaView.h"
@@ -39,40 +40,10 @@
 #include <QThread>
 #include <QTimer>
 
-// What the display registry holds: it forwards to GexlanMain until GexlanMain
-// goes, so a slide on its way never reaches a destroyed window.
-class GexlanMain::Display : public GXTerminal {
+// What the display registry holds in GexlanMain's place.
+class GexlanMain::Display : public GXTerminalRelay<GexlanMain> {
 public:
-    explicit Display(GexlanMain* owner) : m_owner(owner) {}
-
-    void showContent(const GXTerminalContent::Ptr& content) override
-    {
-        std::lock_guard lock(m_lock);
-        if (m_owner)
-            m_owner->showContent(content);
-    }
-    void setPlayingState(bool playing) override
-    {
-        std::lock_guard lock(m_lock);
-        if (m_owner)
-            m_owner->setPlayingState(playing);
-    }
-    void setOSDWithOPType(OPType opType, const QString& message) override
-    {
-        std::lock_guard lock(m_lock);
-        if (m_owner)
-            m_owner->setOSDWithOPType(opType, message);
-    }
-    // Waits for an operation under way, then forwards nothing more.
-    void detach()
-    {
-        std::lock_guard lock(m_lock);
-        m_owner = nullptr;
-    }
-
-private:
-    std::mutex m_lock;
-    GexlanMain* m_owner;
+    using GXTerminalRelay::GXTerminalRelay;
 };
 
 // The gallery pane as the owner of the My Gallery rows' pages.

@@ -3,6 +3,7 @@
 #include "ui/common/GXImages.h"
 #include "ui/common/GXLocalized.h"
 #include "ui/common/GXMainThread.h"
+#include "ui/common/GXTerminalRelay.h"
 #include "ui/menus/GXSettingsActions.h"
 #include "ui/menus/GXValueMenu.h"
 #include "ui/slideview/GXContentView.h"
@@ -34,38 +35,10 @@
 #include <cstdlib>
 #include <map>
 
-// What the display registry holds: it forwards to the viewer until the viewer
-// goes, so a slide on its way never reaches a destroyed viewer.
-class GXConsolePlayer::Display : public GXTerminal {
+// What the display registry holds in the viewer's place.
+class GXConsolePlayer::Display : public GXTerminalRelay<GXConsolePlayer> {
 public:
-    explicit Display(GXConsolePlayer* owner) : m_owner(owner) {}
-    void showContent(const GXTerminalContent::Ptr& content) override
-    {
-        std::lock_guard lock(m_lock);
-        if (m_owner)
-            m_owner->showContent(content);
-    }
-    void setPlayingState(bool playing) override
-    {
-        std::lock_guard lock(m_lock);
-        if (m_owner)
-            m_owner->setPlayingState(playing);
-    }
-    void setOSDWithOPType(OPType opType, const QString& message) override
-    {
-        std::lock_guard lock(m_lock);
-        if (m_owner)
-            m_owner->setOSDWithOPType(opType, message);
-    }
-    void detach()
-    {
-        std::lock_guard lock(m_lock);
-        m_owner = nullptr;
-    }
-
-private:
-    std::mutex m_lock;
-    GXConsolePlayer* m_owner;
+    using GXTerminalRelay::GXTerminalRelay;
 };
 
 namespace {

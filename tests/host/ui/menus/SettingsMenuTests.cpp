@@ -94,8 +94,9 @@ TEST_F(SettingsMenus, EachMenuWritesItsKeyAndChecksTheChosenItem)
         // Floats are stored as the engine keeps them; compare as numbers.
         EXPECT_DOUBLE_EQ(GXConfigurationManager::doubleValue(stored), GXConfigurationManager::doubleValue(c.stored))
             << c.key << " " << c.tag;
-        if (c.namesSender)
+        if (c.namesSender) {
             EXPECT_EQ(lastSender, &owner) << c.key;
+        }
         EXPECT_EQ(checkedAfterOpening(c.menu), std::vector<int>{c.tag}) << c.key;
     }
 }
