@@ -8,11 +8,15 @@
 #include "ui/gallery/GXGalleryController.h"
 #include "ui/gallery/GXGalleryMoveController.h"
 #include "ui/gallery/GXMyGallerySettingWindow.h"
+#include "ui/gallery/GXPLChannelPage.h"
+#include "ui/gallery/GXPLTableModel.h"
+#include "ui/mainwindow/GXMainSplitView.h"
 #include "ui/mainwindow/GXMainWindow.h"
 #include "ui/sidebar/GXSidebarController.h"
 
 #include "gallery/GXPhotoLibraryManager.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 
@@ -36,6 +40,29 @@ TEST_F(GalleryInWindow, TheSidebarsGalleryMenuOffersThePanesActionsAndTheMove)
     EXPECT_EQ(sheet->ui.myGalleryLocation->text(), QFileInfo(host().gallery().photoLibraryPath()).path());
     app.galleryMoveController().endChangeMyGalleryLocation(0);
     EXPECT_FALSE(sheet->isVisible());
+}
+
+TEST_F(GalleryInWindow, MyGallerySelectedShowsTheChannelPageInTheWindow)
+{
+    GexlanMain& app = makeMain();
+    GXPLChannel::Ptr channel = GXPLChannel::channel();
+    channel->setUuid(QStringLiteral("6A1B2C3D-0000-4000-8000-000000000042"));
+    channel->setTitle(QStringLiteral("Holidays"));
+    host().gallery().addChannel(channel);
+    GXPLAlbum::Ptr album = GXPLAlbum::album();
+    album->setTitle(QStringLiteral("Beach"));
+    album->setAlbumID(QStringLiteral("beach"));
+    channel->addAlbum(album);
+    app.reloadFuncList();
+    ASSERT_TRUE(app.sidebarController().selectItem(GXFunctionListItem::root(GXFunctionListItem::Kind::PhotoLibraryRoot)));
+    QWidget* page = app.galleryController().photoLibraryChannelView();
+    EXPECT_EQ(app.mainWindow()->ui.mainSplitView->subview(1), page);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(app.galleryController().channelModel()->rowCount(), 1);
+    processEventsFor(50);
+    const QString folder = QStringLiteral(PW_TEST_ARTEFACT_DIR) + QStringLiteral("/gallery");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(app.mainWindow()->grab().save(folder + QStringLiteral("/main-window-my-gallery.png")));
 }
 
 } // namespace

@@ -73,6 +73,18 @@ void GXPhotoLibraryTableView::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
 }
 
+void GXPhotoLibraryTableView::focusInEvent(QFocusEvent* event)
+{
+    GXCellSpanableTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void GXPhotoLibraryTableView::focusOutEvent(QFocusEvent* event)
+{
+    GXCellSpanableTableView::focusOutEvent(event);
+    viewport()->update();
+}
+
 void GXPhotoLibraryTableView::paintEvent(QPaintEvent* event)
 {
     GXCellSpanableTableView::paintEvent(event);
