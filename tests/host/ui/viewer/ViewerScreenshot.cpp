@@ -1,7 +1,9 @@
 // viewer-screenshot <file.png>: opens the slide viewer on the display it is
 // given (the test runs it inside xvfb-run), shows a slide with an on-screen
 // message, a warning and the loading indicator over it and the control panel
-// under it, and saves what the display server shows of the window.
+// under it, and saves what the display server shows of the window; then it
+// goes full screen and back and turns the window, failing when the display
+// server's windows do not follow.
 
 #include "ui/slideview/GXContentView.h"
 #include "ui/viewer/GXConsolePlayer.h"
@@ -95,5 +97,21 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("%dx%d\n", shot.width(), shot.height());
+
+    // The same on a real display server: full screen on the window's screen and back, the other shape.
+    viewer.goFullScreen(nullptr);
+    runFor(300);
+    GXFSConsolePlayerWindow* fullScreen = viewer.fullScreenWindow();
+    if (!fullScreen || fullScreen->geometry() != window->screen()->geometry()) {
+        std::fprintf(stderr, "viewer-screenshot: full screen does not cover the screen\n");
+        return 1;
+    }
+    viewer.goWindowMode(nullptr);
+    viewer.toggleDirection();
+    runFor(300);
+    if (!viewer.playerWindow() || viewer.playerWindow()->size() != QSize(480, 800)) {
+        std::fprintf(stderr, "viewer-screenshot: no portrait window\n");
+        return 1;
+    }
     return 0;
 }
