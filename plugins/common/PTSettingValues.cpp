@@ -24,6 +24,17 @@ QString PTSettingValues::string(const pw::Dictionary& settings, const char* key)
     return it != settings.end() && it->second.string() ? *it->second.string() : QString();
 }
 
+QStringList PTSettingValues::strings(const pw::Dictionary& settings, const char* key)
+{
+    QStringList out;
+    auto it = settings.find(QString::fromLatin1(key));
+    if (it != settings.end() && it->second.array())
+        for (const pw::Value& element : *it->second.array())
+            if (element.string())
+                out << *element.string();
+    return out;
+}
+
 pw::Array PTSettingValues::dictionaries(const pw::Dictionary& settings, const char* key)
 {
     pw::Array out;

@@ -7,6 +7,7 @@
 #include "platform/Value.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -16,6 +17,8 @@ public:
     static int64_t integer(const pw::Dictionary& settings, const char* key, int64_t fallback = 0);
     // The text, or an empty one.
     static QString string(const pw::Dictionary& settings, const char* key);
+    // The strings of an array, in order; other elements are passed over.
+    static QStringList strings(const pw::Dictionary& settings, const char* key);
     // The dictionaries of an array, in order; other elements are passed over.
     static pw::Array dictionaries(const pw::Dictionary& settings, const char* key);
 };

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QFont>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
@@ -33,12 +34,17 @@ void PTWizardPages::selectTag(QButtonGroup* group, int64_t tag)
         button->setChecked(true);
 }
 
-void PTWizardPages::styleAsLink(QAbstractButton* button, bool centred)
+void PTWizardPages::styleAsLink(QAbstractButton* button, bool centred, int pointSize)
 {
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { color: blue; text-decoration: underline; border: none; "
                                          "text-align: %1; }")
                               .arg(centred ? QStringLiteral("center") : QStringLiteral("left")));
+    if (pointSize > 0) {
+        QFont font = button->font();
+        font.setPointSize(pointSize);
+        button->setFont(font);
+    }
 }
 
 void PTWizardPages::showPage(QStackedWidget* pages, QWidget* page, QWidget* window)

@@ -23,8 +23,8 @@ public:
     static void idsFromTags(QButtonGroup* group);
     // Checks the button whose id is `tag`; another value changes nothing.
     static void selectTag(QButtonGroup* group, int64_t tag);
-    // Blue and underlined, without a frame.
-    static void styleAsLink(QAbstractButton* button, bool centred = false);
+    // Blue and underlined, without a frame; `pointSize` 0 keeps the font's size.
+    static void styleAsLink(QAbstractButton* button, bool centred = false, int pointSize = 0);
 
     // Shows `page` of the stack and fits the window to it.
     static void showPage(QStackedWidget* pages, QWidget* page, QWidget* window);

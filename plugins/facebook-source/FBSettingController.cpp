@@ -20,7 +20,6 @@
 #include "gxaddon/GXRunAlertPanel.h"
 
 #include <QButtonGroup>
-#include <QFont>
 #include <QHeaderView>
 #include <QPropertyAnimation>
 
@@ -294,14 +293,9 @@ void FBSettingController::setInfo(const pw::Dictionary* settings, const QString&
 
 void FBSettingController::setDefaultValue()
 {
-    PTWizardPages::styleAsLink(m_ui->gotofacebook, true);
-    PTWizardPages::styleAsLink(m_ui->buttonAlbumAdvancedD, false);
-    PTWizardPages::styleAsLink(m_ui->buttonAlbumAdvancedU, false);
-    for (QAbstractButton* link : {m_ui->gotofacebook, m_ui->buttonAlbumAdvancedD, m_ui->buttonAlbumAdvancedU}) {
-        QFont font = link->font();
-        font.setPointSize(12);
-        link->setFont(font);
-    }
+    PTWizardPages::styleAsLink(m_ui->gotofacebook, true, 12);
+    PTWizardPages::styleAsLink(m_ui->buttonAlbumAdvancedD, false, 12);
+    PTWizardPages::styleAsLink(m_ui->buttonAlbumAdvancedU, false, 12);
     m_friendModel->reload();
     m_albumModel->reload();
 }
@@ -732,7 +726,7 @@ void FBSettingController::setModifyValue(const pw::Dictionary& settings, const Q
     PTWizardPages::selectTag(m_ui->MsetCheckMode, albumMode != 0 ? 1 : 0);
     m_ui->MsetChooseAlbum->setEnabled(albumMode != 0);
     PTWizardPages::selectTag(m_ui->MsetRandom, PTSettingValues::integer(settings, PTFacebook::kIsRandomKey) == 1 ? 1 : 0);
-    albumslistSelected = PTFacebook::stringsSetting(settings, PTFacebook::kAlbumAidKey);
+    albumslistSelected = PTSettingValues::strings(settings, PTFacebook::kAlbumAidKey);
     albumslistArray.clear();
     selectedAlbums.clear();
     m_albumModel->reload();

@@ -62,17 +62,6 @@ QString PTFacebook::pictroveUUID() const
     return QString::fromLatin1(pt::kFacebookPictroveUUID);
 }
 
-QStringList PTFacebook::stringsSetting(const pw::Dictionary& settings, const char* key)
-{
-    QStringList out;
-    auto it = settings.find(QString::fromLatin1(key));
-    if (it != settings.end() && it->second.array())
-        for (const pw::Value& element : *it->second.array())
-            if (element.string())
-                out << *element.string();
-    return out;
-}
-
 std::unique_ptr<PTFacebook> PTFacebook::newRetrievalInstance() const
 {
     return std::unique_ptr<PTFacebook>(new PTFacebook(*this, 0));
@@ -163,7 +152,7 @@ std::vector<GXAlbum::Ptr> PTFacebook::newInstanceToRetrieveAlbums(const GXChanne
     }
 
     const bool chosenOnly = PTSettingValues::integer(settings, kChoseAlbumModeKey) == 1;
-    const QStringList chosenList = stringsSetting(settings, kAlbumAidKey);
+    const QStringList chosenList = PTSettingValues::strings(settings, kAlbumAidKey);
     const QSet<QString> chosen(chosenList.begin(), chosenList.end());
     for (const pw::Value& record : records) {
         const QString aid = record.stringForKey(QStringLiteral("aid")).value_or(QString());

@@ -52,9 +52,6 @@ public:
 
     QString pictroveUUID() const override;
 
-    // The strings of a list in the channel settings (other elements passed over).
-    static QStringList stringsSetting(const pw::Dictionary& settings, const char* key);
-
     // The session of a channel's settings from the credential store (or the
     // older clear values), as FBConnection restores it; empty without one.
     pw::Dictionary sessionOfSettings(const pw::Dictionary& settings) const;

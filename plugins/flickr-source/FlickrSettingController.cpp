@@ -2,6 +2,7 @@
 
 #include "ui_MainSetting.h"
 
+#include "PTCheckListModel.h"
 #include "PTCheckListTable.h"
 #include "PTDesktopOpener.h"
 #include "PTFlickr.h"
@@ -10,8 +11,10 @@
 #include "PTReplyTree.h"
 #include "PTSecretSettings.h"
 #include "PTServiceCall.h"
+#include "PTSettingValues.h"
 #include "PTSettingsArchive.h"
 #include "PTLocalizedWidgets.h"
+#include "PTWizardPages.h"
 
 #include "gxaddon/GXImageTextCellDelegate.h"
 #include "gxaddon/GXLog.h"
@@ -19,12 +22,9 @@
 #include "platform/HttpClient.h"
 
 #include <QButtonGroup>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLayout>
-#include <QScreen>
 #include <QStackedWidget>
-#include <QStyle>
 
 #include <map>
 
@@ -32,72 +32,7 @@ namespace {
 
 const QString kService = QString::fromLatin1(pt::kFlickrPictroveUUID);
 
-// The link-styled buttons: blue, underlined, the system font at 12 points.
-void styleAsLink(QAbstractButton* button, bool centred)
-{
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: blue; text-decoration: underline; font-size: 12pt; "
-                                         "border: none; text-align: %1; }")
-                              .arg(centred ? QStringLiteral("center") : QStringLiteral("left")));
-}
-
-// Only the page of a stacked widget that is shown counts for its size.
-void sizeStackToCurrent(QStackedWidget* stack)
-{
-    for (int i = 0; i < stack->count(); ++i) {
-        QWidget* page = stack->widget(i);
-        const QSizePolicy::Policy policy = page == stack->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
-        page->setSizePolicy(policy, policy);
-    }
-    stack->updateGeometry();
-}
-
-void idsFromTags(QButtonGroup* group)
-{
-    for (QAbstractButton* button : group->buttons())
-        group->setId(button, button->property("tag").toInt());
-}
-
 } // namespace
-
-FlickrPhotoSetModel::FlickrPhotoSetModel(FlickrSettingController& owner, QString titleHeader)
-    : m_owner(owner), m_titleHeader(std::move(titleHeader))
-{
-}
-
-int FlickrPhotoSetModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_owner.photoSets().size());
-}
-
-int FlickrPhotoSetModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : 2;
-}
-
-QVariant FlickrPhotoSetModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid())
-        return {};
-    if (index.column() == kCheckColumn && role == Qt::CheckStateRole)
-        return m_owner.tableViewObjectValue(QStringLiteral("checkbox"), index.row()).toInt() ? Qt::Checked : Qt::Unchecked;
-    if (index.column() == kTitleColumn && role == Qt::DisplayRole)
-        return m_owner.tableViewObjectValue(QStringLiteral("title"), index.row());
-    return {};
-}
-
-QVariant FlickrPhotoSetModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section == kTitleColumn)
-        return m_titleHeader;
-    return {};
-}
-
-void FlickrPhotoSetModel::reload()
-{
-    beginResetModel();
-    endResetModel();
-}
 
 FlickrSettingController::FlickrSettingController(pw::Bundle::Ptr bundle, SettingsSource serviceSettings,
                                                  std::shared_ptr<pw::Clock> clock, StoreSource credentialStore)
@@ -115,16 +50,20 @@ FlickrSettingController::FlickrSettingController(pw::Bundle::Ptr bundle, Setting
 
     for (QButtonGroup* group : {ui.categoryMatrix, ui.myAccountSetCheckMode, ui.myAccountPlayMode,
                                 ui.otherAccountSetCheckMode, ui.otherAccountPlayMode, ui.keywordPlaySequence})
-        idsFromTags(group);
+        PTWizardPages::idsFromTags(group);
 
-    m_model = std::make_unique<FlickrPhotoSetModel>(*this, localized("PhotoSetColumn"));
+    m_model = std::make_unique<PTCheckListModel>(
+        [this] { return int(m_photoSets.size()); },
+        [this](int row) { return tableViewObjectValue(QStringLiteral("title"), row).toString(); },
+        [this](int row) { return tableViewObjectValue(QStringLiteral("checkbox"), row).toInt() != 0; },
+        localized("PhotoSetColumn"));
     for (PTCheckListTable* table : {ui.myAccountPhotoSets, ui.otherAccountPhotoSets}) {
         table->setModel(m_model.get());
-        table->setTitleColumn(FlickrPhotoSetModel::kTitleColumn);
-        table->horizontalHeader()->setSectionResizeMode(FlickrPhotoSetModel::kCheckColumn, QHeaderView::ResizeToContents);
+        table->setTitleColumn(PTCheckListModel::kTitleColumn);
+        table->horizontalHeader()->setSectionResizeMode(PTCheckListModel::kCheckColumn, QHeaderView::ResizeToContents);
         table->horizontalHeader()->setStretchLastSection(true);
         connect(table, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-            if (index.column() == FlickrPhotoSetModel::kCheckColumn)
+            if (index.column() == PTCheckListModel::kCheckColumn)
                 checkPhotoSet(index.row());
         });
     }
@@ -133,10 +72,10 @@ FlickrSettingController::FlickrSettingController(pw::Bundle::Ptr bundle, Setting
     ui.myAccount->setTextFormat(Qt::PlainText);
     ui.otherAccount->setTextFormat(Qt::PlainText);
 
-    styleAsLink(ui.gotoFlickr, true);
+    PTWizardPages::styleAsLink(ui.gotoFlickr, true, 12);
     for (QAbstractButton* advancedSwitch : {ui.myAccountAdvancedSwitch, ui.otherAccountAdvancedSwitch,
                                             ui.keywordAdvancedSwitch})
-        styleAsLink(advancedSwitch, false);
+        PTWizardPages::styleAsLink(advancedSwitch, false, 12);
 
     for (QAbstractButton* button : {ui.categoryNext, ui.flickrAuthNext, ui.otherAccountSettingNext, ui.keywordSettingNext})
         connect(button, &QAbstractButton::clicked, this, [this] { next(); });
@@ -206,20 +145,15 @@ QWidget* FlickrSettingController::currentPage() const
 
 void FlickrSettingController::showPage(QWidget* page)
 {
-    m_ui->pages->setCurrentWidget(page);
-    sizeStackToCurrent(m_ui->pages);
-    m_window->layout()->activate();
-    m_window->adjustSize();
+    PTWizardPages::showPage(m_ui->pages, page, m_window);
 }
 
 void FlickrSettingController::setFlickrLoginView(QWidget* panel)
 {
     m_ui->flickrLoginPlaceHolder->setCurrentWidget(panel);
-    sizeStackToCurrent(m_ui->flickrLoginPlaceHolder);
-    if (currentPage() == m_ui->flickrAuth) {
-        m_window->layout()->activate();
-        m_window->adjustSize();
-    }
+    PTWizardPages::sizeStackToCurrent(m_ui->flickrLoginPlaceHolder);
+    if (currentPage() == m_ui->flickrAuth)
+        showPage(m_ui->flickrAuth);
 }
 
 void FlickrSettingController::showWindowWithUserInfo(const pw::Dictionary* userInfo, const QString& channelName)
@@ -232,15 +166,7 @@ void FlickrSettingController::showWindowWithUserInfo(const pw::Dictionary* userI
     setInfo(userInfo, channelName);
     if (!userInfo)
         showPage(m_ui->subscriptionCategory);
-    if (!m_window->isVisible()) {
-        QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-        if (screen)
-            m_window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, m_window->size(),
-                                                      screen->availableGeometry()));
-    }
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    PTWizardPages::bringToFront(m_window);
 }
 
 void FlickrSettingController::close()
@@ -257,17 +183,6 @@ QUrl FlickrSettingController::webAddress(const QString& text)
 {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     return pw::isHttpUrl(url) ? url : QUrl();
-}
-
-int FlickrSettingController::checkedTag(QButtonGroup* group) const
-{
-    return group->checkedId() < 0 ? 0 : group->checkedId();
-}
-
-void FlickrSettingController::selectTag(QButtonGroup* group, int64_t tag)
-{
-    if (QAbstractButton* button = group->button(int(tag)))
-        button->setChecked(true);
 }
 
 std::vector<FlickrPhotoSet> FlickrSettingController::fetchPhotoSets(const QString& userID, bool signedCall)
@@ -360,7 +275,7 @@ void FlickrSettingController::setInfo(const pw::Dictionary* settings, const QStr
     context->setAuthToken(QString());
 
     if (!settings) {
-        selectTag(ui.categoryMatrix, 0);
+        PTWizardPages::selectTag(ui.categoryMatrix, 0);
         myAccountUserID.clear();
         otherAccountUserID.clear();
         ui.myAccount->clear();
@@ -371,33 +286,33 @@ void FlickrSettingController::setInfo(const pw::Dictionary* settings, const QStr
         ui.keywordSettingKeyword->clear();
         ui.keywordSubscriptionKeyword->clear();
         ui.keywordChannnelName->clear();
-        selectTag(ui.myAccountPlayMode, 0);
-        selectTag(ui.otherAccountPlayMode, 0);
-        selectTag(ui.keywordPlaySequence, 0);
+        PTWizardPages::selectTag(ui.myAccountPlayMode, 0);
+        PTWizardPages::selectTag(ui.otherAccountPlayMode, 0);
+        PTWizardPages::selectTag(ui.keywordPlaySequence, 0);
         m_channelURL = QUrl();
         setPhotoSets({}, false);
         return;
     }
 
     m_channelURL = PTSettingsArchive::urlForKey(*settings, QString::fromLatin1(PTFlickr::kChannelURLKey));
-    const int64_t category = PTFlickr::integerSetting(*settings, PTFlickr::kCategoryKey);
-    const int64_t setMode = PTFlickr::integerSetting(*settings, PTFlickr::kSetModeKey);
+    const int64_t category = PTSettingValues::integer(*settings, PTFlickr::kCategoryKey);
+    const int64_t setMode = PTSettingValues::integer(*settings, PTFlickr::kSetModeKey);
     const FlickrPhotoSet allPhotos{QString::fromLatin1(PTFlickr::kAllPhotos), localized("AllPhotos")};
     const FlickrPhotoSet unsetPhotos{QString::fromLatin1(PTFlickr::kUnsetPhotos), localized("UnsetPhotos")};
     switch (category) {
     case PTFlickr::OwnAccount: {
-        selectTag(ui.categoryMatrix, 0);
+        PTWizardPages::selectTag(ui.categoryMatrix, 0);
         ui.myAccountChannelName->setText(channelName);
-        myAccountUserID = PTFlickr::stringSetting(*settings, PTFlickr::kUserIDKey);
-        selectTag(ui.myAccountPlayMode, PTFlickr::integerSetting(*settings, PTFlickr::kPlayModeKey));
-        ui.myAccountHidePrivatePhotoSets->setChecked(PTFlickr::integerSetting(*settings, PTFlickr::kHidePrivateKey) != 0);
+        myAccountUserID = PTSettingValues::string(*settings, PTFlickr::kUserIDKey);
+        PTWizardPages::selectTag(ui.myAccountPlayMode, PTSettingValues::integer(*settings, PTFlickr::kPlayModeKey));
+        ui.myAccountHidePrivatePhotoSets->setChecked(PTSettingValues::integer(*settings, PTFlickr::kHidePrivateKey) != 0);
         if (std::shared_ptr<pw::CredentialStore> store = m_credentialStore ? m_credentialStore() : nullptr)
             if (std::optional<QString> token =
                     PTSecretSettings::secretForSettings(*store, kService, *settings, PTSecretSettings::kFlickrAuthToken))
                 flickrAuthToken = *token;
         context->setAuthToken(flickrAuthToken);
         ui.myAccount->setText(PTReplyTree::stringAtKeyPath(fetchPerson(myAccountUserID), u"username.$"));
-        selectTag(ui.myAccountSetCheckMode, setMode);
+        PTWizardPages::selectTag(ui.myAccountSetCheckMode, setMode);
         std::vector<FlickrPhotoSet> sets{allPhotos, unsetPhotos};
         for (FlickrPhotoSet& set : fetchPhotoSets(myAccountUserID, false))
             sets.push_back(std::move(set));
@@ -411,11 +326,11 @@ void FlickrSettingController::setInfo(const pw::Dictionary* settings, const QStr
         break;
     }
     case PTFlickr::OtherAccount: {
-        selectTag(ui.categoryMatrix, 1);
+        PTWizardPages::selectTag(ui.categoryMatrix, 1);
         ui.otherAccountChannelName->setText(channelName);
-        otherAccountUserID = PTFlickr::stringSetting(*settings, PTFlickr::kUserIDKey);
-        selectTag(ui.otherAccountPlayMode, PTFlickr::integerSetting(*settings, PTFlickr::kPlayModeKey));
-        selectTag(ui.otherAccountSetCheckMode, setMode);
+        otherAccountUserID = PTSettingValues::string(*settings, PTFlickr::kUserIDKey);
+        PTWizardPages::selectTag(ui.otherAccountPlayMode, PTSettingValues::integer(*settings, PTFlickr::kPlayModeKey));
+        PTWizardPages::selectTag(ui.otherAccountSetCheckMode, setMode);
         ui.otherAccount->setText(PTReplyTree::stringAtKeyPath(fetchPerson(otherAccountUserID), u"username.$"));
         std::vector<FlickrPhotoSet> sets{allPhotos};
         for (FlickrPhotoSet& set : fetchPhotoSets(otherAccountUserID, false))
@@ -429,18 +344,18 @@ void FlickrSettingController::setInfo(const pw::Dictionary* settings, const QStr
         break;
     }
     case PTFlickr::InterestingPhotos:
-        selectTag(ui.categoryMatrix, 2);
+        PTWizardPages::selectTag(ui.categoryMatrix, 2);
         ui.funnyPhotosChannelName->setText(channelName);
         showPage(ui.funnyPhotosSubscription);
         break;
     case PTFlickr::KeywordSearch: {
-        selectTag(ui.categoryMatrix, 3);
+        PTWizardPages::selectTag(ui.categoryMatrix, 3);
         ui.keywordChannnelName->setText(channelName);
-        const QString keyword = PTFlickr::stringSetting(*settings, PTFlickr::kKeywordKey);
+        const QString keyword = PTSettingValues::string(*settings, PTFlickr::kKeywordKey);
         ui.keywordSettingKeyword->setText(keyword);
         ui.keywordSubscriptionKeyword->setText(keyword);
-        selectTag(ui.keywordPlaySequence, PTFlickr::integerSetting(*settings, PTFlickr::kSortKey));
-        ui.keywordMaxResults->setText(QString::number(PTFlickr::integerSetting(*settings, PTFlickr::kMaxResultsKey)));
+        PTWizardPages::selectTag(ui.keywordPlaySequence, PTSettingValues::integer(*settings, PTFlickr::kSortKey));
+        ui.keywordMaxResults->setText(QString::number(PTSettingValues::integer(*settings, PTFlickr::kMaxResultsKey)));
         showPage(ui.keywordSubscription);
         break;
     }
@@ -454,7 +369,7 @@ void FlickrSettingController::next()
     Ui::MainSetting& ui = *m_ui;
     QWidget* page = currentPage();
     if (page == ui.subscriptionCategory) {
-        switch (checkedTag(ui.categoryMatrix)) {
+        switch (PTWizardPages::checkedTag(ui.categoryMatrix)) {
         case PTFlickr::OwnAccount:
             setFlickrLoginView(ui.flickrLogin1);
             ui.flickrAuthNext->setEnabled(false);
@@ -497,10 +412,10 @@ void FlickrSettingController::next()
         sets.push_back({QString::fromLatin1(PTFlickr::kUnsetPhotos), localized("UnsetPhotos")});
         sets.push_back({QString::fromLatin1(PTFlickr::kAllPhotos), localized("AllPhotos")});
         setPhotoSets(std::move(sets), true);
-        selectTag(ui.myAccountSetCheckMode, 0);
+        PTWizardPages::selectTag(ui.myAccountSetCheckMode, 0);
         ui.myAccountPhotoSets->setEnabled(false);
         ui.myAccountHidePrivatePhotoSets->setChecked(false);
-        selectTag(ui.myAccountPlayMode, 0);
+        PTWizardPages::selectTag(ui.myAccountPlayMode, 0);
         showPage(ui.myAccountSubscription);
     } else if (page == ui.otherAccountSetting) {
         const QString text = ui.otherAccountInput->text().trimmed();
@@ -524,7 +439,7 @@ void FlickrSettingController::next()
         std::vector<FlickrPhotoSet> sets = fetchPhotoSets(userID, false);
         sets.push_back({QString::fromLatin1(PTFlickr::kAllPhotos), localized("AllPhotos")});
         setPhotoSets(std::move(sets), true);
-        selectTag(ui.otherAccountSetCheckMode, 0);
+        PTWizardPages::selectTag(ui.otherAccountSetCheckMode, 0);
         ui.otherAccountPhotoSets->setEnabled(false);
         QString name = PTReplyTree::stringAtKeyPath(request.user, u"username.$");
         if (name.isEmpty())
@@ -532,7 +447,7 @@ void FlickrSettingController::next()
         ui.otherAccount->setText(name);
         otherAccountUserID = userID;
         resetOtherChannelName();
-        selectTag(ui.otherAccountPlayMode, 0);
+        PTWizardPages::selectTag(ui.otherAccountPlayMode, 0);
         showPage(ui.otherAccountSubscription);
     } else if (page == ui.keywordSetting) {
         const QString keyword = ui.keywordSettingKeyword->text();
@@ -543,7 +458,7 @@ void FlickrSettingController::next()
         ui.keywordSubscriptionKeyword->setText(keyword);
         ui.keywordMaxResults->setText(QStringLiteral("500"));
         resetKeywordChannelName();
-        selectTag(ui.keywordPlaySequence, 0);
+        PTWizardPages::selectTag(ui.keywordPlaySequence, 0);
         showPage(ui.keywordSubscription);
     }
 }
@@ -613,7 +528,7 @@ void FlickrSettingController::checkPhotoSet(int row)
 void FlickrSettingController::changeSetCheckMode()
 {
     if (PTCheckListTable* table = tableOfPage())
-        table->setEnabled(checkedTag(setCheckModeOfPage()) == 1);
+        table->setEnabled(PTWizardPages::checkedTag(setCheckModeOfPage()) == 1);
 }
 
 void FlickrSettingController::toggleAdvanced(QAbstractButton* advancedSwitch, QWidget* box)
@@ -667,9 +582,9 @@ void FlickrSettingController::apply()
     Ui::MainSetting& ui = *m_ui;
     QWidget* page = currentPage();
     pw::Dictionary settings;
-    settings[QString::fromLatin1(PTFlickr::kCategoryKey)] = checkedTag(ui.categoryMatrix);
+    settings[QString::fromLatin1(PTFlickr::kCategoryKey)] = PTWizardPages::checkedTag(ui.categoryMatrix);
     auto photoSetChoice = [this, &settings](QButtonGroup* setCheckMode, QButtonGroup* playMode) {
-        const int setMode = checkedTag(setCheckMode);
+        const int setMode = PTWizardPages::checkedTag(setCheckMode);
         settings[QString::fromLatin1(PTFlickr::kSetModeKey)] = setMode;
         if (setMode == 1) {
             pw::Array ids;
@@ -678,7 +593,7 @@ void FlickrSettingController::apply()
                     ids.push_back(m_photoSets[size_t(row)].id);
             settings[QString::fromLatin1(PTFlickr::kPhotoSetIDsKey)] = ids;
         }
-        settings[QString::fromLatin1(PTFlickr::kPlayModeKey)] = checkedTag(playMode);
+        settings[QString::fromLatin1(PTFlickr::kPlayModeKey)] = PTWizardPages::checkedTag(playMode);
     };
 
     QString channelName;
@@ -705,7 +620,7 @@ void FlickrSettingController::apply()
         }
         channelName = ui.keywordChannnelName->text();
         const QString keyword = ui.keywordSubscriptionKeyword->text();
-        const int sort = checkedTag(ui.keywordPlaySequence);
+        const int sort = PTWizardPages::checkedTag(ui.keywordPlaySequence);
         const char* const sortSuffix = sort == 1 ? "&s=rec" : sort == 2 ? "&s=int" : "";
         m_channelURL = webPage(QStringLiteral("/search/?q=") + PTServiceCall::escaped(keyword)
                                + QString::fromLatin1(sortSuffix));
@@ -724,7 +639,7 @@ void FlickrSettingController::apply()
         // The edited channel's item is replaced rather than a second one made.
         const QString referenceKey = QString::fromLatin1(PTSecretSettings::kFlickrAuthToken.referenceKey);
         if (editingInfo) {
-            const QString reference = PTFlickr::stringSetting(*editingInfo, PTSecretSettings::kFlickrAuthToken.referenceKey);
+            const QString reference = PTSettingValues::string(*editingInfo, PTSecretSettings::kFlickrAuthToken.referenceKey);
             if (!reference.isEmpty())
                 settings[referenceKey] = reference;
         }

@@ -19,10 +19,10 @@
 #include "platform/Clock.h"
 #include "platform/CredentialStore.h"
 
-#include <QAbstractTableModel>
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -36,30 +36,9 @@ class MainSetting;
 
 class QAbstractButton;
 class QButtonGroup;
-class QStackedWidget;
 class QWidget;
+class PTCheckListModel;
 class PTCheckListTable;
-class FlickrSettingController;
-
-// The photo-set tables' rows: the wizard's photoSets with a check column
-// ("checkbox": 1 chosen, 0 not) and a text column ("title").
-class FlickrPhotoSetModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    FlickrPhotoSetModel(FlickrSettingController& owner, QString titleHeader);
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    void reload();
-
-    static constexpr int kCheckColumn = 0;
-    static constexpr int kTitleColumn = 1;
-
-private:
-    FlickrSettingController& m_owner;
-    QString m_titleHeader;
-};
 
 class FlickrSettingController : public QObject, public PTSettingController {
     Q_OBJECT
@@ -126,8 +105,6 @@ private:
     pw::Value fetchPerson(const QString& userID);
     PTCheckListTable* tableOfPage() const;
     QButtonGroup* setCheckModeOfPage() const;
-    int checkedTag(QButtonGroup* group) const;
-    void selectTag(QButtonGroup* group, int64_t tag);
 
     pw::Bundle::Ptr myBundle;
     std::unique_ptr<Ui::MainSetting> m_ui;
@@ -139,7 +116,7 @@ private:
 
     std::unique_ptr<FlickrContext> context;
     std::unique_ptr<FlickrCall> invoc;
-    std::unique_ptr<FlickrPhotoSetModel> m_model;
+    std::unique_ptr<PTCheckListModel> m_model;
 
     // The values that the pages carry but never show.
     QString flickrAuthFrob;

@@ -5,6 +5,7 @@
 #include "PTPictroveUUIDs.h"
 #include "PTReplyTree.h"
 #include "PTServiceCall.h"
+#include "PTSettingValues.h"
 #include "PTSettingsArchive.h"
 #include "PTShuffle.h"
 
@@ -22,17 +23,6 @@ GX_EXPORT_PICTROVE_PLUGIN(PTFlickr)
 namespace {
 
 constexpr int kLargestPage = 500;
-
-QSet<QString> stringSetIn(const pw::Dictionary& settings, const char* key)
-{
-    QSet<QString> set;
-    auto it = settings.find(QString::fromLatin1(key));
-    if (it != settings.end() && it->second.array())
-        for (const pw::Value& element : *it->second.array())
-            if (element.string())
-                set.insert(*element.string());
-    return set;
-}
 
 FlickrArguments arguments(std::initializer_list<std::pair<QString, std::optional<QString>>> list)
 {
@@ -71,74 +61,26 @@ pw::Value photoParameter(const pw::Value& record, const pw::Dictionary* tokenPar
 
 } // namespace
 
-PTFlickr::PTFlickr(const QString& bundlePath) : PTPictroveBase(bundlePath), m_clock(pw::Clock::system())
+PTFlickr::PTFlickr(const QString& bundlePath) : PTPictroveBase(bundlePath)
 {
     // The host's instance makes no calls; its context stays empty.
     context = std::make_unique<FlickrContext>(PTServiceSettings());
-    invoc = std::make_unique<FlickrCall>(*context, m_clock);
+    invoc = std::make_unique<FlickrCall>(*context, clock());
 }
 
 PTFlickr::PTFlickr(const PTFlickr& host, int)
-    : PTPictroveBase(host.sharedBundle()), m_serviceSettings(host.serviceSettings()), m_clock(host.clock())
+    : PTPictroveBase(host.sharedBundle()), m_overrides(host.m_overrides.fixedFor(host.bundle()))
 {
     setCredentialStore(host.credentialStore());
-    context = std::make_unique<FlickrContext>(*m_serviceSettings);
-    invoc = std::make_unique<FlickrCall>(*context, m_clock);
+    context = std::make_unique<FlickrContext>(serviceSettings());
+    invoc = std::make_unique<FlickrCall>(*context, clock());
 }
 
 PTFlickr::~PTFlickr() = default;
 
-int64_t PTFlickr::integerSetting(const pw::Dictionary& settings, const char* key, int64_t fallback)
-{
-    auto it = settings.find(QString::fromLatin1(key));
-    if (it == settings.end())
-        return fallback;
-    if (std::optional<int64_t> value = it->second.toInteger())
-        return *value;
-    if (std::optional<bool> flag = it->second.toBool())
-        return *flag ? 1 : 0;
-    if (std::optional<double> real = it->second.toReal())
-        return int64_t(*real);
-    return fallback;
-}
-
-QString PTFlickr::stringSetting(const pw::Dictionary& settings, const char* key)
-{
-    auto it = settings.find(QString::fromLatin1(key));
-    return it != settings.end() && it->second.string() ? *it->second.string() : QString();
-}
-
 QString PTFlickr::pictroveUUID() const
 {
     return QString::fromLatin1(pt::kFlickrPictroveUUID);
-}
-
-PTServiceSettings PTFlickr::serviceSettings() const
-{
-    {
-        std::lock_guard lock(m_settingsMutex);
-        if (m_serviceSettings)
-            return *m_serviceSettings;
-    }
-    return PTServiceSettings::forBundle(bundle());
-}
-
-void PTFlickr::setServiceSettings(PTServiceSettings settings)
-{
-    std::lock_guard lock(m_settingsMutex);
-    m_serviceSettings = std::move(settings);
-}
-
-std::shared_ptr<pw::Clock> PTFlickr::clock() const
-{
-    std::lock_guard lock(m_settingsMutex);
-    return m_clock;
-}
-
-void PTFlickr::setClock(std::shared_ptr<pw::Clock> clock)
-{
-    std::lock_guard lock(m_settingsMutex);
-    m_clock = clock ? std::move(clock) : pw::Clock::system();
 }
 
 std::unique_ptr<PTFlickr> PTFlickr::newRetrievalInstance() const
@@ -168,7 +110,7 @@ bool PTFlickr::shouldPurgeOldDataBeforeImport(GXChannelInfo::Ptr channelInfo)
         std::optional<pw::Dictionary> settings = channelSettings(channelInfo);
         if (!settings)
             return false;
-        const int64_t category = integerSetting(*settings, kCategoryKey);
+        const int64_t category = PTSettingValues::integer(*settings, kCategoryKey);
         return category == InterestingPhotos || category == KeywordSearch;
     } catch (const std::exception& e) {
         GXLOG("Reading a channel's settings failed: %@", e);
@@ -236,13 +178,13 @@ std::vector<GXAlbum::Ptr> PTFlickr::privateRtrieveAlbums(const GXChannelInfo::Pt
     std::optional<pw::Dictionary> settings = channelSettings(channelInfo);
     if (!settings)
         return albums;
-    const int64_t category = integerSetting(*settings, kCategoryKey);
+    const int64_t category = PTSettingValues::integer(*settings, kCategoryKey);
     if (category != OwnAccount && category != OtherAccount)
         return albums;
     if (std::optional<QString> token = tokenOfChannel(*settings))
         context->setAuthToken(*token);
 
-    const QString userID = stringSetting(*settings, kUserIDKey);
+    const QString userID = PTSettingValues::string(*settings, kUserIDKey);
     FlickrCallRequest request;
     request.method = QStringLiteral("flickr.photosets.getList");
     request.parameters = arguments({flickrAuthMarker(), {QStringLiteral("api_key"), context->apiKey()},
@@ -257,9 +199,10 @@ std::vector<GXAlbum::Ptr> PTFlickr::privateRtrieveAlbums(const GXChannelInfo::Pt
         return album;
     };
 
-    if (integerSetting(*settings, kSetModeKey) == 1) {
+    if (PTSettingValues::integer(*settings, kSetModeKey) == 1) {
         execFlickrMethod(request);
-        const QSet<QString> chosen = stringSetIn(*settings, kPhotoSetIDsKey);
+        const QStringList chosenList = PTSettingValues::strings(*settings, kPhotoSetIDsKey);
+        const QSet<QString> chosen(chosenList.begin(), chosenList.end());
         if (chosen.contains(QString::fromLatin1(kAllPhotos)))
             albums.push_back(pseudoAlbum(kAllPhotos));
         if (chosen.contains(QString::fromLatin1(kUnsetPhotos)))
@@ -292,9 +235,9 @@ pw::Array PTFlickr::privateRetrieveContentParameterList(const GXChannelInfo::Ptr
     std::optional<pw::Dictionary> settings = channelSettings(channelInfo);
     if (!settings)
         return parameters;
-    const int64_t category = integerSetting(*settings, kCategoryKey);
+    const int64_t category = PTSettingValues::integer(*settings, kCategoryKey);
     const QString albumID = ofAlbum ? ofAlbum->albumID() : QString();
-    const QString userID = stringSetting(*settings, kUserIDKey);
+    const QString userID = PTSettingValues::string(*settings, kUserIDKey);
     const std::pair<QString, std::optional<QString>> apiKey{QStringLiteral("api_key"), context->apiKey()};
 
     FlickrCallRequest request;
@@ -321,14 +264,14 @@ pw::Array PTFlickr::privateRetrieveContentParameterList(const GXChannelInfo::Ptr
             context->setAuthToken(*token);
             // The parameter names the token by its reference where there is
             // one, so that the token itself stays in the store.
-            const QString reference = stringSetting(*settings, PTSecretSettings::kFlickrAuthToken.referenceKey);
+            const QString reference = PTSettingValues::string(*settings, PTSecretSettings::kFlickrAuthToken.referenceKey);
             if (!reference.isEmpty())
                 tokenParameters[QString::fromLatin1(PTSecretSettings::kFlickrAuthToken.referenceKey)] = reference;
             else
                 tokenParameters[QString::fromLatin1(PTSecretSettings::kFlickrAuthToken.clearKey)] = *token;
         }
         listAlbum(true);
-        const bool hidePrivate = integerSetting(*settings, kHidePrivateKey) != 0;
+        const bool hidePrivate = PTSettingValues::integer(*settings, kHidePrivateKey) != 0;
         for (const pw::Value& record : request.list) {
             if (hidePrivate && !isPublic(record))
                 continue;
@@ -356,7 +299,7 @@ pw::Array PTFlickr::privateRetrieveContentParameterList(const GXChannelInfo::Ptr
         break;
     }
 
-    if (integerSetting(*settings, kPlayModeKey) == 1 && !parameters.empty())
+    if (PTSettingValues::integer(*settings, kPlayModeKey) == 1 && !parameters.empty())
         PTShuffle::shuffle(parameters);
     return parameters;
 }
@@ -364,9 +307,9 @@ pw::Array PTFlickr::privateRetrieveContentParameterList(const GXChannelInfo::Ptr
 pw::Array PTFlickr::searchPhotos(const pw::Dictionary& settings)
 {
     pw::Array gathered;
-    const int64_t maximum = integerSetting(settings, kMaxResultsKey);
-    const QString keyword = stringSetting(settings, kKeywordKey);
-    const int64_t sort = integerSetting(settings, kSortKey, -1);
+    const int64_t maximum = PTSettingValues::integer(settings, kMaxResultsKey);
+    const QString keyword = PTSettingValues::string(settings, kKeywordKey);
+    const int64_t sort = PTSettingValues::integer(settings, kSortKey, -1);
     static const char* const kSortNames[] = {"relevance", "date-posted-desc", "interestingness-desc"};
     int64_t page = 1;
     while (int64_t(gathered.size()) < maximum) {

@@ -9,18 +9,18 @@
 // (PTServiceSettings), never constants of the code.
 //
 // Threading: the host's one instance serves the skeleton operations and makes
-// the retrieval instances; it may be called from any thread. The service
-// settings and the clock are guarded by a lock (tests replace them). The
-// settings wizard runs on the main thread (PTPictroveBase).
+// the retrieval instances; it may be called from any thread. Tests replace
+// the service settings and the clock (PTServiceOverrides). The settings
+// wizard runs on the main thread (PTPictroveBase).
 
 #include "FlickrClient.h"
 #include "PTPictroveBase.h"
+#include "PTServiceOverrides.h"
 #include "PTServiceSettings.h"
 
 #include "platform/Clock.h"
 
 #include <memory>
-#include <mutex>
 
 class PTFlickr : public PTPictroveBase {
 public:
@@ -54,17 +54,12 @@ public:
 
     QString pictroveUUID() const override;
 
-    // Typed reads of channel settings: an integer (a boolean counts as 0 or 1,
-    // a real is cut) or the fallback; a string or an empty one.
-    static int64_t integerSetting(const pw::Dictionary& settings, const char* key, int64_t fallback = 0);
-    static QString stringSetting(const pw::Dictionary& settings, const char* key);
-
     // The plug-in's own settings, read afresh for every retrieval and every
     // opening of the wizard unless replaced (tests).
-    PTServiceSettings serviceSettings() const;
-    void setServiceSettings(PTServiceSettings settings);
-    std::shared_ptr<pw::Clock> clock() const;
-    void setClock(std::shared_ptr<pw::Clock> clock);
+    PTServiceSettings serviceSettings() const { return m_overrides.serviceSettings(bundle()); }
+    void setServiceSettings(PTServiceSettings settings) { m_overrides.setServiceSettings(std::move(settings)); }
+    std::shared_ptr<pw::Clock> clock() const { return m_overrides.clock(); }
+    void setClock(std::shared_ptr<pw::Clock> clock) { m_overrides.setClock(std::move(clock)); }
 
 protected:
     std::unique_ptr<PTSettingController> makeSettingController() override;
@@ -85,9 +80,7 @@ private:
     std::optional<QString> tokenOfChannel(const pw::Dictionary& settings) const;
     void execFlickrMethod(FlickrCallRequest& request) { invoc->execFlickrMethod(request); }
 
-    mutable std::mutex m_settingsMutex;
-    std::optional<PTServiceSettings> m_serviceSettings; // guarded by m_settingsMutex
-    std::shared_ptr<pw::Clock> m_clock;  // guarded by m_settingsMutex
+    PTServiceOverrides m_overrides;
 
     std::unique_ptr<FlickrContext> context;
     std::unique_ptr<FlickrCall> invoc;

@@ -4,6 +4,7 @@
 #include "PTHomePath.h"
 #include "PTLinkPanel.h"
 #include "PTPictroveUUIDs.h"
+#include "PTSettingValues.h"
 #include "PTShuffle.h"
 
 #include "support/TestSupport.h"
@@ -87,6 +88,27 @@ TEST(ExifDate, GivesNoDateWithoutAReadableValue)
     };
     for (const pw::Value& exif : cases)
         EXPECT_FALSE(PTExifDate::dateFromExif(exif).isValid()) << exif.debugString().toStdString();
+}
+
+// Channel settings come from stored and imported files: a value of another
+// type counts as absent, whichever source reads it.
+TEST(SettingValues, ValuesOfAnotherTypeCountAsAbsent)
+{
+    const pw::Dictionary settings{{"int", 3},          {"flag", true},        {"real", 2.9},
+                                  {"huge", 1.0e300},   {"text", "seven"},     {"name", "Ann"},
+                                  {"list", pw::Array{"a", 4, "b", pw::Dictionary{{"k", 1}}}}};
+    const struct {
+        const char* key;
+        int64_t expected;
+    } integers[] = {{"int", 3}, {"flag", 1}, {"real", 2}, {"huge", -1}, {"text", -1}, {"missing", -1}, {"list", -1}};
+    for (const auto& c : integers)
+        EXPECT_EQ(PTSettingValues::integer(settings, c.key, -1), c.expected) << c.key;
+    EXPECT_EQ(PTSettingValues::string(settings, "name"), QStringLiteral("Ann"));
+    EXPECT_EQ(PTSettingValues::string(settings, "int"), QString());
+    EXPECT_EQ(PTSettingValues::strings(settings, "list"), (QStringList{"a", "b"}));
+    EXPECT_EQ(PTSettingValues::strings(settings, "name"), QStringList());
+    ASSERT_EQ(PTSettingValues::dictionaries(settings, "list").size(), 1u);
+    EXPECT_TRUE(PTSettingValues::dictionaries(settings, "missing").empty());
 }
 
 TEST(HomePath, ExpandsOnlyALeadingTildeSlash)

@@ -4,6 +4,7 @@
 // alerts; through to the channel info handed back to the host.
 
 #include "FlickrTestSupport.h"
+#include "../WizardDriver.h"
 #include "../FakePictrove.h"
 
 #include "ui_MainSetting.h"
@@ -27,6 +28,9 @@
 #include <QTest>
 
 using namespace flickrtest;
+using wizardtest::click;
+using wizardtest::clickCheckBox;
+using wizardtest::type;
 
 namespace {
 
@@ -59,29 +63,6 @@ protected:
         return wizard;
     }
     QWidget* page() const { return world.flickr.wizard()->currentPage(); }
-    // Pending layout work is done first, as the event loop does before a user's
-    // click. Radio buttons and check boxes are clicked on their indicator (a
-    // wide one takes no click at its middle, beyond its text).
-    void click(QAbstractButton* button)
-    {
-        QCoreApplication::processEvents();
-        const bool indicator = qobject_cast<QRadioButton*>(button) || qobject_cast<QCheckBox*>(button);
-        QTest::mouseClick(button, Qt::LeftButton, {}, indicator ? QPoint(6, button->height() / 2) : QPoint());
-    }
-    // Typing (as a paste: the test keyboard knows no "é").
-    void type(QLineEdit* field, const QString& text)
-    {
-        field->setFocus();
-        field->selectAll();
-        field->insert(text);
-    }
-    // A click into the check column of a photo-set table's row.
-    void clickCheckBox(PTCheckListTable* table, int row)
-    {
-        QCoreApplication::processEvents();
-        const QRect cell = table->visualRect(table->model()->index(row, FlickrPhotoSetModel::kCheckColumn));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-    }
     QStringList photoSetTitles() const
     {
         QStringList titles;
