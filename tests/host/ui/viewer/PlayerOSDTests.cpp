@@ -5,10 +5,14 @@
 #include "ViewerFixture.h"
 
 #include "ui/common/GXImages.h"
+#include "ui/viewer/GXControlPanel.h"
+#include "ui/viewer/GXCPButtonPanel.h"
 #include "ui/viewer/GXOSDController.h"
 #include "ui/viewer/GXPlayerOSD.h"
 
 #include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
 #include <QTest>
 
 #include <thread>
@@ -228,6 +232,58 @@ TEST(OSDPanel, DragsByThePointersMovementAndStaysWhileThePointerIsInside)
     EXPECT_FALSE(panel.isVisible());
     panel.setHidden(false, true, false);
     EXPECT_TRUE(panel.isVisible()) << "a fade in starts visible";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlayerOSD, FadingOutHidesTheViewAtTheEndAndStopsTheIndicator)
+{
+    osd.setHidden(false, true, false);
+    EXPECT_TRUE(osd.findChildren<QPropertyAnimation*>().isEmpty()) << "already shown: nothing to do";
+    osd.setHidden(true, true, false);
+    const auto fades = osd.findChildren<QPropertyAnimation*>();
+    ASSERT_EQ(fades.size(), 1);
+    EXPECT_EQ(fades.first()->duration(), 500);
+    EXPECT_TRUE(osd.isVisible()) << "visible while it fades";
+    fades.first()->setCurrentTime(500);
+    EXPECT_FALSE(osd.isVisible());
+    EXPECT_FALSE(osd.isAnimating());
+    osd.setHidden(false, false, false);
+    EXPECT_TRUE(osd.isVisible());
+    EXPECT_TRUE(osd.isAnimating());
+}
+
+TEST(ControlPanel, TheLooksAndTheButtonGrid)
+{
+    GXControlPanel panel;
+    EXPECT_EQ(panel.outerColor(), QColor(20, 20, 20));
+    EXPECT_EQ(panel.innerColor(), QColor(42, 42, 42));
+    panel.setIsFullScreenMode(true);
+    panel.setAlphaValue(0.85);
+    EXPECT_EQ(panel.outerColor(), QColor(0, 0, 0, 217));
+    EXPECT_EQ(panel.innerColor(), QColor(28, 28, 28, 217));
+
+    // 13 buttons of 40 x 34 one point apart: 13 columns, 1 row; 7 x 2 for the narrow panel.
+    GXCPButtonPanel wide;
+    wide.resize(533, 34);
+    for (int i = 0; i < 13; ++i)
+        (new QPushButton(&wide))->setGeometry(i * 41, 0, 40, 34);
+    EXPECT_EQ(wide.gridSize(), QSize(13, 1));
+    GXCPButtonPanel narrow;
+    narrow.resize(203, 49);
+    for (int i = 0; i < 13; ++i)
+        (new QPushButton(&narrow))->setGeometry((i % 7) * 29, (i / 7) * 25, 28, 24);
+    EXPECT_EQ(narrow.gridSize(), QSize(7, 2));
+    // One row: no horizontal line across the panel.
+    QImage drawn(wide.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    wide.render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+    int lineDots = 0;
+    for (int x = 0; x < drawn.width(); ++x)
+        lineDots += qAlpha(drawn.pixel(x, 17)) > 0 && qAlpha(drawn.pixel(x, 17)) < 255 ? 1 : 0;
+    EXPECT_GT(lineDots, 0) << "the vertical lines between the columns";
 }
 
 } // namespace

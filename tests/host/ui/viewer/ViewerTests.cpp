@@ -16,6 +16,7 @@
 #include "playback/GXTerminalContent.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QVariantAnimation>
 #include <QMenu>
 #include <QDir>
@@ -354,6 +355,18 @@ TEST_F(Viewer, ThePlayMenuFollowsTheStoredValuesAndTheWindow)
     EXPECT_TRUE(GXValueMenu::itemWithTag(*player.channelTimerMenu(), 300)->isChecked());
     player.menuWillOpen(player.renderModeMenu());
     EXPECT_TRUE(GXValueMenu::itemWithTag(*player.renderModeMenu(), 0)->isChecked());
+}
+
+TEST_F(Viewer, ARightClickOpensThePlayMenuWithItsMarksSet)
+{
+    GXConsolePlayer& player = makeViewer();
+    player.show();
+    engine->repeatCurrentChannel();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(50, 50), player.playerWindow()->mapToGlobal(QPoint(50, 50)));
+    QCoreApplication::sendEvent(player.playerWindow(), &click);
+    EXPECT_TRUE(player.playMenu()->isVisible());
+    EXPECT_TRUE(player.items().itemRepeatOne->isChecked()) << "set as the menu opened";
+    player.playMenu()->hide();
 }
 
 TEST_F(Viewer, MenuItemsWriteTheirSettings)
