@@ -1,5 +1,7 @@
 #include "PTFoldOut.h"
 
+#include <QAbstractButton>
+#include <QLayout>
 #include <QPropertyAnimation>
 #include <QRect>
 #include <QWidget>
@@ -11,6 +13,8 @@ namespace {
 std::atomic<bool> g_animated{true};
 
 constexpr int kAnimationMilliseconds = 200;
+// What opening a switch's box took, kept on the box for its folding.
+constexpr const char* kOpenedHeight = "ptFoldOutHeight";
 
 // The window's height changes with its top edge kept.
 void resizeWindow(QWidget* window, int delta, QWidget* boxToShowAfter)
@@ -71,4 +75,23 @@ bool PTFoldOut::toggle(QWidget* window, QWidget* box, int height)
     }
     fold(window, box, height);
     return false;
+}
+
+void PTFoldOut::followSwitch(QWidget* window, QAbstractButton* advancedSwitch, QWidget* box, const QString& hideText,
+                             const QString& showText)
+{
+    if (!window || !advancedSwitch || !box)
+        return;
+    const bool open = advancedSwitch->isChecked();
+    const int spacing = window->layout() ? qMax(0, window->layout()->spacing()) : 0;
+    if (open && box->isHidden()) {
+        const int height = box->sizeHint().height() + spacing;
+        box->setProperty(kOpenedHeight, height);
+        PTFoldOut::open(window, box, height);
+    } else if (!open && !box->isHidden()) {
+        const QVariant opened = box->property(kOpenedHeight);
+        PTFoldOut::fold(window, box, opened.isValid() ? opened.toInt() : box->sizeHint().height() + spacing);
+        box->setProperty(kOpenedHeight, QVariant());
+    }
+    advancedSwitch->setText(open ? hideText : showText);
 }

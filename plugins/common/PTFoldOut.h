@@ -6,6 +6,8 @@
 //
 // Main thread only (it moves windows).
 
+class QAbstractButton;
+class QString;
 class QWidget;
 
 class PTFoldOut {
@@ -18,4 +20,10 @@ public:
     static void fold(QWidget* window, QWidget* box, int height);
     // Opens a hidden box, folds a shown one; returns true when it opened.
     static bool toggle(QWidget* window, QWidget* box, int height);
+    // The box under a checkable switch: open while the switch is checked, by
+    // its own height and the window layout's spacing, and folded by what
+    // opening took; the switch reads `hideText` while the box is open and
+    // `showText` while it is folded.
+    static void followSwitch(QWidget* window, QAbstractButton* advancedSwitch, QWidget* box, const QString& hideText,
+                             const QString& showText);
 };

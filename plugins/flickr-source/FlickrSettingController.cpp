@@ -533,13 +533,7 @@ void FlickrSettingController::changeSetCheckMode()
 
 void FlickrSettingController::toggleAdvanced(QAbstractButton* advancedSwitch, QWidget* box)
 {
-    const bool open = advancedSwitch->isChecked();
-    const int height = box->sizeHint().height() + std::max(0, m_window->layout()->spacing());
-    if (open && box->isHidden())
-        PTFoldOut::open(m_window, box, height);
-    else if (!open && !box->isHidden())
-        PTFoldOut::fold(m_window, box, height);
-    advancedSwitch->setText(localized(open ? "HideOptions" : "ShowOptions"));
+    PTFoldOut::followSwitch(m_window, advancedSwitch, box, localized("HideOptions"), localized("ShowOptions"));
 }
 
 void FlickrSettingController::toggleMyAdvancedMode()

@@ -18,10 +18,10 @@
 
 GX_EXPORT_PICTROVE_PLUGIN(PTPicasa)
 
-PTPicasa::PTPicasa(const QString& bundlePath) : PTPictroveBase(bundlePath), m_clock(pw::Clock::system()) {}
+PTPicasa::PTPicasa(const QString& bundlePath) : PTPictroveBase(bundlePath) {}
 
 PTPicasa::PTPicasa(const PTPicasa& host, int)
-    : PTPictroveBase(host.sharedBundle()), m_serviceSettings(host.serviceSettings()), m_clock(host.clock())
+    : PTPictroveBase(host.sharedBundle()), m_overrides(host.m_overrides.fixedFor(host.bundle()))
 {
     setCredentialStore(host.credentialStore());
 }
@@ -31,34 +31,6 @@ PTPicasa::~PTPicasa() = default;
 QString PTPicasa::pictroveUUID() const
 {
     return QString::fromLatin1(pt::kPicasaPictroveUUID);
-}
-
-PTServiceSettings PTPicasa::serviceSettings() const
-{
-    {
-        std::lock_guard lock(m_settingsMutex);
-        if (m_serviceSettings)
-            return *m_serviceSettings;
-    }
-    return PTServiceSettings::forBundle(bundle());
-}
-
-void PTPicasa::setServiceSettings(PTServiceSettings settings)
-{
-    std::lock_guard lock(m_settingsMutex);
-    m_serviceSettings = std::move(settings);
-}
-
-std::shared_ptr<pw::Clock> PTPicasa::clock() const
-{
-    std::lock_guard lock(m_settingsMutex);
-    return m_clock;
-}
-
-void PTPicasa::setClock(std::shared_ptr<pw::Clock> clock)
-{
-    std::lock_guard lock(m_settingsMutex);
-    m_clock = clock ? std::move(clock) : pw::Clock::system();
 }
 
 std::unique_ptr<PTPicasa> PTPicasa::newRetrievalInstance() const

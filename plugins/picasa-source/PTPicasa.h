@@ -12,18 +12,18 @@
 //
 // Threading: the host's instance serves the skeleton operations and the
 // content items (touching none of its retrieval fields) from any thread and
-// makes the retrieval instances. The service settings and the clock are
-// guarded by a lock (tests replace them). The settings wizard runs on the
-// main thread (PTPictroveBase).
+// makes the retrieval instances. Tests replace the service settings and the
+// clock (PTServiceOverrides). The settings wizard runs on the main thread
+// (PTPictroveBase).
 
 #include "PTPictroveBase.h"
+#include "PTServiceOverrides.h"
 #include "PTServiceSettings.h"
 #include "PicasaClient.h"
 
 #include "platform/Clock.h"
 
 #include <memory>
-#include <mutex>
 #include <optional>
 
 class PTPicasa : public PTPictroveBase {
@@ -60,10 +60,10 @@ public:
 
     // The plug-in's own settings, read afresh for every retrieval and every
     // opening of the wizard unless replaced (tests).
-    PTServiceSettings serviceSettings() const;
-    void setServiceSettings(PTServiceSettings settings);
-    std::shared_ptr<pw::Clock> clock() const;
-    void setClock(std::shared_ptr<pw::Clock> clock);
+    PTServiceSettings serviceSettings() const { return m_overrides.serviceSettings(bundle()); }
+    void setServiceSettings(PTServiceSettings settings) { m_overrides.setServiceSettings(std::move(settings)); }
+    std::shared_ptr<pw::Clock> clock() const { return m_overrides.clock(); }
+    void setClock(std::shared_ptr<pw::Clock> clock) { m_overrides.setClock(std::move(clock)); }
 
     // The channel's password: the store's item under "passwordRef", else the
     // clear "password" of older settings; none when neither gives one.
@@ -86,9 +86,7 @@ private:
                                                   double timeOut);
     pw::Array searchPhotos(const pw::Dictionary& settings, double timeOut);
 
-    mutable std::mutex m_settingsMutex;
-    std::optional<PTServiceSettings> m_serviceSettings; // guarded by m_settingsMutex
-    std::shared_ptr<pw::Clock> m_clock;                 // guarded by m_settingsMutex
+    PTServiceOverrides m_overrides;
 
     // Retrieval instances only.
     std::unique_ptr<PicasaWebService> picasaService;

@@ -218,10 +218,7 @@ void PicasaSettingController::switchToView(QWidget* page)
 {
     // The content takes the page's size; the window's top edge stays where it is.
     const QPoint topLeft = m_window->geometry().topLeft();
-    m_ui->pages->setCurrentWidget(page);
-    PTWizardPages::sizeStackToCurrent(m_ui->pages);
-    m_window->layout()->activate();
-    m_window->adjustSize();
+    PTWizardPages::showPage(m_ui->pages, page, m_window);
     if (m_window->isVisible())
         m_window->move(m_window->pos() + (topLeft - m_window->geometry().topLeft()));
 }
@@ -875,13 +872,7 @@ void PicasaSettingController::checkAllPrivateAlbums()
 
 void PicasaSettingController::toggleAdvanced(QAbstractButton* advancedSwitch, QWidget* box)
 {
-    const bool open = advancedSwitch->isChecked();
-    const int height = box->sizeHint().height() + std::max(0, m_window->layout()->spacing());
-    if (open && box->isHidden())
-        PTFoldOut::open(m_window, box, height);
-    else if (!open && !box->isHidden())
-        PTFoldOut::fold(m_window, box, height);
-    advancedSwitch->setText(localized(open ? "HideOptions" : "ShowOptions"));
+    PTFoldOut::followSwitch(m_window, advancedSwitch, box, localized("HideOptions"), localized("ShowOptions"));
 }
 
 void PicasaSettingController::toggleMySettingMode()

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -140,6 +141,42 @@ TEST(FoldOut, GrowsTheWindowDownwardsAndFoldsItBack)
     EXPECT_FALSE(PTFoldOut::toggle(&window, &box, 80));
     EXPECT_TRUE(box.isHidden());
     EXPECT_EQ(window.geometry(), before);
+    PTFoldOut::setAnimated(true);
+}
+
+TEST(FoldOut, ASwitchsBoxFoldsByWhatOpeningTookAndTheSwitchSaysWhatComesNext)
+{
+    PTFoldOut::setAnimated(false);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setSpacing(6);
+    QPushButton advancedSwitch(QStringLiteral("Show"));
+    advancedSwitch.setCheckable(true);
+    QWidget box;
+    auto* boxLayout = new QVBoxLayout(&box);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget;
+    content->setFixedHeight(50);
+    boxLayout->addWidget(content);
+    layout->addWidget(&box);
+    box.hide();
+    window.setGeometry(100, 100, 300, 200);
+    window.show();
+    const QRect before = window.geometry();
+
+    advancedSwitch.setChecked(true);
+    PTFoldOut::followSwitch(&window, &advancedSwitch, &box, QStringLiteral("Hide"), QStringLiteral("Show"));
+    EXPECT_FALSE(box.isHidden());
+    EXPECT_EQ(window.geometry().height(), before.height() + 56) << "the box and the layout's spacing";
+    EXPECT_EQ(advancedSwitch.text(), QStringLiteral("Hide"));
+
+    // The box grew while it was open: folding still gives back what opening took.
+    content->setFixedHeight(90);
+    advancedSwitch.setChecked(false);
+    PTFoldOut::followSwitch(&window, &advancedSwitch, &box, QStringLiteral("Hide"), QStringLiteral("Show"));
+    EXPECT_TRUE(box.isHidden());
+    EXPECT_EQ(window.geometry(), before);
+    EXPECT_EQ(advancedSwitch.text(), QStringLiteral("Show"));
     PTFoldOut::setAnimated(true);
 }
 
