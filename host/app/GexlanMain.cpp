@@ -1,5 +1,6 @@
 #include "app/GexlanMain.h"
 
+#include "ui/channels/GXChannelActionsController.h"
 #include "ui/channels/GXChannelListController.h"
 #include "ui/channels/GXChannelPage.h"
 #include "ui/common/GXImages.h"
@@ -105,6 +106,7 @@ GexlanMain::~GexlanMain()
     m_consolePlayer.reset();
     m_plugInController.reset();
     m_galleryMove.reset();
+    m_actions.reset();
     m_galleryPages.reset();
     m_gallery.reset();
     m_sidebar.reset();
@@ -153,6 +155,16 @@ void GexlanMain::loadMainInterface()
     // Moving the gallery folder, from the sidebar's My Gallery menu.
     m_galleryMove = std::make_unique<GXGalleryMoveController>(m_services, m_mainWindow);
     m_gallery->fillGalleryMenu(m_sidebar->galleryMenu(), [this] { m_galleryMove->changeMyGalleryLocation(); });
+    // The actions on groups and channels, and the window's Channel and Help menus.
+    m_actions = std::make_unique<GXChannelActionsController>(
+        m_services, GXChannelActionsController::Parts{m_sidebar.get(), m_channelList.get(), m_plugInController.get(),
+                                                      m_display.get(), m_mainWindow});
+    m_actions->setDownloadHandler([this](const GXChannelListItem& item) {
+        m_gallery->downloadItem(GXGalleryController::DownloadItem{item.channel, item.album});
+    });
+    // The menu bar: the application's menu, Channel, the settings menus, Help.
+    ui.menuBar->insertMenu(ui.menuBar->actions().value(1), m_actions->channelMenu());
+    ui.menuBar->addMenu(m_actions->helpMenu());
 
     // Texts and pictures of the interface file.
     ui.applicationMenu->setTitle(GXLocalized::text("Pellwick"));
@@ -418,16 +430,7 @@ void GexlanMain::previewClicked()
 
 void GexlanMain::togglePlay()
 {
-    GXPlaybackManager& playback = *m_services.playback;
-    if (playback.state() != GXPlaybackManager::Stopped) {
-        playback.toggleSlideShow();
-        return;
-    }
-    GXChannelManager& channels = *m_services.channels;
-    GXPlaylist::Ptr playlist = channels.currentPlaylist();
-    if (!playlist)
-        playlist = channels.firstPlaylist();
-    playback.playContent(playlist, nullptr, nullptr);
+    m_actions->togglePlay();
 }
 
 void GexlanMain::openPictrovePlugInMenu()

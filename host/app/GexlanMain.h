@@ -30,6 +30,7 @@
 #include <mutex>
 #include <vector>
 
+class GXChannelActionsController;
 class GXChannelListController;
 class GXGalleryController;
 class GXGalleryMoveController;
@@ -110,6 +111,7 @@ public:
     GXChannelPage* channelView() const;
     GXSidebarController& sidebarController() const { return *m_sidebar; }
     GXChannelListController& channelListController() const { return *m_channelList; }
+    GXChannelActionsController& channelActions() const { return *m_actions; }
     GXGalleryController& galleryController() const { return *m_gallery; }
     GXGalleryMoveController& galleryMoveController() const { return *m_galleryMove; }
     GXMainFrameController& frameController() const { return *m_frame; }
@@ -161,6 +163,7 @@ private:
     std::unique_ptr<GXSettingsMenuController> m_settingsMenus;
     std::unique_ptr<GXSidebarController> m_sidebar;
     std::unique_ptr<GXChannelListController> m_channelList;
+    std::unique_ptr<GXChannelActionsController> m_actions;
     class GalleryPages;
     std::unique_ptr<GXGalleryController> m_gallery;
     std::unique_ptr<GalleryPages> m_galleryPages;

@@ -166,14 +166,3 @@ std::vector<GXPictroveManager::SourcePtr> GXPictroveManager::plugins() const
     return m_plugIns;
 }
 
-int GXPictroveManager::numberOfRows() const
-{
-    return int(m_plugIns.size());
-}
-
-QString GXPictroveManager::objectValue(const QString& columnIdentifier, int row) const
-{
-    if (columnIdentifier != QStringLiteral("name") || row < 0 || row >= int(m_plugIns.size()))
-        return {};
-    return m_plugIns[size_t(row)]->pictroveName();
-}

@@ -43,12 +43,6 @@ public:
     std::vector<SourcePtr> plugins() const;
     std::vector<SourcePtr> builtInSources() const { return m_builtInSources; }
 
-    // Table data source of the plug-in panel: one row per plug-in, in the
-    // order of plugins(). The column "name" gives the plug-in's pictroveName;
-    // any other column, or a row out of range, gives a null string.
-    int numberOfRows() const;
-    QString objectValue(const QString& columnIdentifier, int row) const;
-
     // The candidate bundles of the folders, in loading order (a deep walk of
     // each folder, entries sorted by name, extension exactly "gxds").
     static QStringList candidateBundles(const QStringList& pluginFolders);

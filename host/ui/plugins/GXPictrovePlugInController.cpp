@@ -16,22 +16,26 @@
 
 namespace {
 
-// The plug-in host as the panel's table: one row per loaded plug-in, its name
-// in the column "name".
+// The panel's table: one row per loaded plug-in, in loading order, its name in
+// the column "name" (the built-in sources are not listed). The host's list
+// never changes once it has scanned, so the rows are read once.
 class PlugInTable : public QAbstractTableModel {
 public:
-    PlugInTable(GXPictroveManager& plugins, QObject* parent) : QAbstractTableModel(parent), m_plugins(plugins) {}
-    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_plugins.numberOfRows(); }
+    PlugInTable(const GXPictroveManager& plugins, QObject* parent)
+        : QAbstractTableModel(parent), m_plugIns(plugins.plugins())
+    {
+    }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(m_plugIns.size()); }
     int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 1; }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role != Qt::DisplayRole)
+        if (role != Qt::DisplayRole || !index.isValid() || size_t(index.row()) >= m_plugIns.size())
             return {};
-        return m_plugins.objectValue(QStringLiteral("name"), index.row());
+        return m_plugIns[size_t(index.row())]->pictroveName();
     }
 
 private:
-    GXPictroveManager& m_plugins;
+    std::vector<std::shared_ptr<GXPictrove>> m_plugIns;
 };
 
 } // namespace

@@ -158,17 +158,6 @@ TEST(PictroveManager, AFileWithThePlugInExtensionIsSkipped)
     EXPECT_EQ(host.plugins().size(), 2u);
 }
 
-TEST(PictroveManager, TheTableDataSourceListsThePlugInNames)
-{
-    GXPictroveManager host({kAppFolder}, {std::make_shared<BuiltIn>(QStringLiteral("built-in"))});
-    EXPECT_EQ(host.numberOfRows(), 2);
-    EXPECT_EQ(host.objectValue(QStringLiteral("name"), 0), QStringLiteral("Fixture Good"));
-    EXPECT_EQ(host.objectValue(QStringLiteral("name"), 1), QStringLiteral("Fixture Other"));
-    EXPECT_TRUE(host.objectValue(QStringLiteral("description"), 0).isNull());
-    EXPECT_TRUE(host.objectValue(QStringLiteral("name"), 2).isNull());
-    EXPECT_TRUE(host.objectValue(QStringLiteral("name"), -1).isNull());
-}
-
 TEST(PictroveManager, PluginsGivesANewListEachTime)
 {
     GXPictroveManager host({kAppFolder}, {});
