@@ -479,7 +479,8 @@ void GexlanMain::deviceDidUnpaired(const pw::Notification&)
 
 void GexlanMain::playingChannelChanged()
 {
-    reloadChannelList();
+    // Only the marks of what plays change: redrawn, not read again.
+    m_channelList->channelListView()->viewport()->update();
     reloadPLTables();
 }
 

@@ -4,10 +4,12 @@
 
 #include "AppFixture.h"
 
+#include "ui/mainwindow/GXMainDisplayController.h"
 #include "ui/mainwindow/GXMainWindow.h"
 #include "ui/plugins/GXPictrovePlugInController.h"
 
 #include "channels/GXChannelManager.h"
+#include "playback/GXPlaybackManager.h"
 #include "plugins/GXPictroveManager.h"
 
 #include "PTPictroveUUIDs.h"
@@ -15,6 +17,7 @@
 #include "ui_GXPictrovePlugInPanel.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -101,6 +104,8 @@ TEST_F(PlugInPanel, AFolderChannelMadeFromTheAddButtonJoinsAllChannels)
     QTest::mouseClick(app.mainWindow()->ui.subscribeButton, Qt::LeftButton);
     ASSERT_TRUE(panel().window()->isVisible());
     select({rowOf(pt::kDiskPictroveUUID)});
+    QDir().mkpath(QStringLiteral(PW_TEST_ARTEFACT_DIR));
+    panel().window()->grab().save(QStringLiteral(PW_TEST_ARTEFACT_DIR "/plug-in-panel.png"));
     QTest::mouseClick(panel().ui().continueButton, Qt::LeftButton);
     EXPECT_FALSE(panel().window()->isVisible()) << "the plug-in's window takes over";
 
@@ -126,6 +131,12 @@ TEST_F(PlugInPanel, AFolderChannelMadeFromTheAddButtonJoinsAllChannels)
     ASSERT_EQ(channels.size(), 1u);
     EXPECT_EQ(channels[0]->pictroveUUID(), QString::fromLatin1(pt::kDiskPictroveUUID)) << "bound to its plug-in";
     EXPECT_FALSE(channels[0]->uuid().isEmpty());
+
+    // Play: its pictures reach the preview.
+    QTest::mouseClick(app.mainWindow()->ui.playPause, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(app.displayController().currentContent() != nullptr, 15000);
+    EXPECT_EQ(host().playback().currentChannel(), channels[0]);
+    host().playback().stop();
 }
 
 TEST_F(PlugInPanel, ANewChannelJoinsTheGroupOfThePanelAndAnEditJoinsNone)
