@@ -235,6 +235,28 @@ TEST_F(ChannelPage, CtrlDeleteAsksBeforeDeletingAndIsUsedUpWithoutSelection)
     EXPECT_EQ(host().channels().firstPlaylist()->count(), 0);
 }
 
+TEST_F(ChannelPage, TheCheckBoxAndTheTitleOfAChannelAreItsOwn)
+{
+    make();
+    GXChannel::Ptr sea = folderChannel(QStringLiteral("Sea"));
+    showAllChannels();
+    const QModelIndex box = model().indexForItem({sea, nullptr}, GXChannelListModel::CheckedColumn);
+    ASSERT_TRUE(model().flags(box) & Qt::ItemIsUserCheckable);
+    ASSERT_TRUE(model().setData(box, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_FALSE(sea->checked());
+    selectChannels({sea});
+    actions().checkChannel();
+    EXPECT_TRUE(sea->checked());
+    GXChannelManager reread(host().services(), home.dataFolder());
+    EXPECT_TRUE(reread.firstPlaylist()->channels()[0]->checked());
+
+    actions().editChannelTitle();
+    QLineEdit* editor = list().channelListView()->viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor && editor->isVisible());
+    EXPECT_EQ(editor->text(), QStringLiteral("Sea"));
+    EXPECT_EQ(editor->selectedText(), QStringLiteral("Sea")) << "opened with its text selected";
+}
+
 // ---------------------------------------------------------------------------
 // Actions
 
