@@ -2,6 +2,7 @@
 
 #include "PTExifDate.h"
 #include "PTPictroveUUIDs.h"
+#include "PTSettingValues.h"
 #include "PTShuffle.h"
 #include "iPhoto.h"
 #include "iPhotoSettingController.h"
@@ -38,14 +39,6 @@ QString PTiPhoto::pictroveUUID() const
     return QString::fromLatin1(pt::kIPhotoPictroveUUID);
 }
 
-int64_t PTiPhoto::integerSetting(const pw::Dictionary& settings, const char* key, int64_t fallback)
-{
-    auto it = settings.find(QString::fromUtf8(key));
-    if (it == settings.end())
-        return fallback;
-    return it->second.toInteger().value_or(fallback);
-}
-
 std::vector<int64_t> PTiPhoto::integerListSetting(const pw::Dictionary& settings, const char* key)
 {
     std::vector<int64_t> list;
@@ -59,19 +52,13 @@ std::vector<int64_t> PTiPhoto::integerListSetting(const pw::Dictionary& settings
     return list;
 }
 
-QString PTiPhoto::stringSetting(const pw::Dictionary& settings, const char* key)
-{
-    auto it = settings.find(QString::fromUtf8(key));
-    return it != settings.end() && it->second.string() ? *it->second.string() : QString();
-}
-
 std::vector<GXAlbum::Ptr> PTiPhoto::retrieveAlbums(GXChannelInfo::Ptr channelInfo, double)
 {
     std::vector<GXAlbum::Ptr> result;
     try {
         // Settings that do not decode show everything, in library order.
         const pw::Dictionary settings = channelSettings(channelInfo).value_or(pw::Dictionary{});
-        const std::optional<QString> library = iPhoto::libraryFolder(stringSetting(settings, kLibraryPathKey));
+        const std::optional<QString> library = iPhoto::libraryFolder(PTSettingValues::string(settings, kLibraryPathKey));
         if (!library)
             return result;
         const std::optional<pw::Dictionary> albumData = iPhoto::albumData(*library);
@@ -80,7 +67,7 @@ std::vector<GXAlbum::Ptr> PTiPhoto::retrieveAlbums(GXChannelInfo::Ptr channelInf
 
         auto add = [&](const std::vector<iPhoto::Entry>& entries, const char* modeKey, const char* idsKey,
                        const QString& prefix) {
-            const bool onlyChosen = integerSetting(settings, modeKey) == 1;
+            const bool onlyChosen = PTSettingValues::integer(settings, modeKey) == 1;
             const std::vector<int64_t> ids = integerListSetting(settings, idsKey);
             for (const iPhoto::Entry& entry : entries) {
                 if (onlyChosen && !chosen(ids, entry.id))
@@ -114,7 +101,7 @@ pw::Array PTiPhoto::retrieveContentParameterList(GXChannelInfo::Ptr channelInfo,
             list.push_back(pw::Dictionary{{QString::fromLatin1(kParameterLibraryKey), album->library},
                                           {QString::fromLatin1(kParameterPhotoKey), key}});
         const pw::Dictionary settings = channelSettings(channelInfo).value_or(pw::Dictionary{});
-        if (integerSetting(settings, kPlayModeKey) == 1)
+        if (PTSettingValues::integer(settings, kPlayModeKey) == 1)
             PTShuffle::shuffle(list);
     } catch (const std::exception& e) {
         GXLOG("Listing the photos of an album failed: %@", e);

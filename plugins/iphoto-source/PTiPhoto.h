@@ -38,11 +38,8 @@ public:
 
     QString pictroveUUID() const override;
 
-    // Typed reads of channel settings: an integer or the fallback; the integers
-    // of a list (other entries left out); a string or an empty one.
-    static int64_t integerSetting(const pw::Dictionary& settings, const char* key, int64_t fallback = 0);
+    // The integers of a list in the channel settings (other entries left out).
     static std::vector<int64_t> integerListSetting(const pw::Dictionary& settings, const char* key);
-    static QString stringSetting(const pw::Dictionary& settings, const char* key);
 
 protected:
     std::unique_ptr<PTSettingController> makeSettingController() override;

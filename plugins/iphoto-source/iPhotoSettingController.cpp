@@ -2,16 +2,18 @@
 
 #include "ui_MainSetting.h"
 
+#include "PTCheckListModel.h"
 #include "PTCheckListTable.h"
 #include "PTFolderChooser.h"
 #include "PTFoldOut.h"
 #include "PTHomePath.h"
 #include "PTLocalizedWidgets.h"
+#include "PTSettingValues.h"
+#include "PTWizardPages.h"
 #include "PTiPhoto.h"
 
 #include "gxaddon/GXRunAlertPanel.h"
 
-#include <QAbstractTableModel>
 #include <algorithm>
 #include <QButtonGroup>
 #include <QDir>
@@ -22,60 +24,11 @@
 
 namespace {
 
-// One of the two lists: the controller's entries with a check column
-// ("checkbox") and a text column ("title").
-class EntryModel : public QAbstractTableModel {
-public:
-    EntryModel(iPhotoSettingController& owner, const QObject* table, QString titleHeader)
-        : m_owner(owner), m_table(table), m_titleHeader(std::move(titleHeader))
-    {
-    }
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : m_owner.numberOfRowsInTableView(m_table);
-    }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid())
-            return {};
-        if (index.column() == iPhotoSettingController::kCheckColumn && role == Qt::CheckStateRole)
-            return m_owner.tableViewObjectValue(m_table, QStringLiteral("checkbox"), index.row()).toInt() ? Qt::Checked
-                                                                                                           : Qt::Unchecked;
-        // Names from the library show as they are written (the cell draws plain text).
-        if (index.column() == iPhotoSettingController::kTitleColumn && role == Qt::DisplayRole)
-            return m_owner.tableViewObjectValue(m_table, QStringLiteral("title"), index.row());
-        return {};
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section == iPhotoSettingController::kTitleColumn)
-            return m_titleHeader;
-        return {};
-    }
-    void reload()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-
-private:
-    iPhotoSettingController& m_owner;
-    const QObject* m_table;
-    QString m_titleHeader;
-};
-
 // A bundle without a string table: its keys show as they are written.
 const pw::Bundle& literalTexts()
 {
     static const pw::Bundle* const bundle = new pw::Bundle(QString(), QString());
     return *bundle;
-}
-
-void idsFromTags(QButtonGroup* group)
-{
-    for (QAbstractButton* button : group->buttons())
-        group->setId(button, button->property("tag").toInt());
 }
 
 } // namespace
@@ -88,31 +41,36 @@ iPhotoSettingController::iPhotoSettingController(const pw::Bundle* bundle)
     ui.setupUi(m_window);
     PTLocalizedWidgets::localize(m_window, m_bundle);
     for (QButtonGroup* group : {ui.checkMode, ui.eCheckMode, ui.playMode})
-        idsFromTags(group);
+        PTWizardPages::idsFromTags(group);
 
-    m_albumModel = std::make_unique<EntryModel>(*this, ui.albumList, localized("AlbumColumn"));
-    m_eventModel = std::make_unique<EntryModel>(*this, ui.eventList, localized("EventColumn"));
-    const std::pair<PTCheckListTable*, QAbstractItemModel*> lists[] = {{ui.albumList, m_albumModel.get()},
-                                                                        {ui.eventList, m_eventModel.get()}};
+    // Names from the library show as they are written (the cell draws plain text).
+    auto modelOf = [this](const QObject* table, const char* titleKey) {
+        return std::make_unique<PTCheckListModel>(
+            [this, table] { return numberOfRowsInTableView(table); },
+            [this, table](int row) { return tableViewObjectValue(table, QStringLiteral("title"), row).toString(); },
+            [this, table](int row) { return tableViewObjectValue(table, QStringLiteral("checkbox"), row).toInt() != 0; },
+            localized(titleKey));
+    };
+    m_albumModel = modelOf(ui.albumList, "AlbumColumn");
+    m_eventModel = modelOf(ui.eventList, "EventColumn");
+    const std::pair<PTCheckListTable*, PTCheckListModel*> lists[] = {{ui.albumList, m_albumModel.get()},
+                                                                      {ui.eventList, m_eventModel.get()}};
     for (const auto& [table, model] : lists) {
         table->setModel(model);
-        table->setTitleColumn(kTitleColumn);
-        table->horizontalHeader()->setSectionResizeMode(kCheckColumn, QHeaderView::ResizeToContents);
+        table->setTitleColumn(PTCheckListModel::kTitleColumn);
+        table->horizontalHeader()->setSectionResizeMode(PTCheckListModel::kCheckColumn, QHeaderView::ResizeToContents);
         table->horizontalHeader()->setStretchLastSection(true);
     }
     connect(ui.albumList, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (index.column() == kCheckColumn)
+        if (index.column() == PTCheckListModel::kCheckColumn)
             checkAlbum(index.row());
     });
     connect(ui.eventList, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (index.column() == kCheckColumn)
+        if (index.column() == PTCheckListModel::kCheckColumn)
             checkEvent(index.row());
     });
 
-    // A link-styled switch: blue, underlined, the system font at 12 points.
-    ui.settingModeSwitch->setCursor(Qt::PointingHandCursor);
-    ui.settingModeSwitch->setStyleSheet(QStringLiteral("QPushButton { color: blue; text-decoration: underline; "
-                                                       "font-size: 12pt; border: none; text-align: left; }"));
+    PTWizardPages::styleAsLink(ui.settingModeSwitch, false, 12);
 
     connect(ui.finishButton, &QPushButton::clicked, this, [this] { apply(); });
     connect(ui.cancelButton, &QPushButton::clicked, this, [this] { close(); });
@@ -168,7 +126,7 @@ QWidget* iPhotoSettingController::mainWindow()
 void iPhotoSettingController::showWindowWithUserInfo(const pw::Dictionary* userInfo, const QString& channelName)
 {
     // The library this channel reads, or the one the preferences name.
-    const QString chosen = userInfo ? PTiPhoto::stringSetting(*userInfo, PTiPhoto::kLibraryPathKey) : QString();
+    const QString chosen = userInfo ? PTSettingValues::string(*userInfo, PTiPhoto::kLibraryPathKey) : QString();
     m_ui->libraryFolder->setText(chosen.isEmpty() ? iPhoto::libraryFolder().value_or(QString()) : chosen);
     loadLibrary();
     setInfo(userInfo, channelName);
@@ -201,8 +159,8 @@ void iPhotoSettingController::loadLibrary()
 
 void iPhotoSettingController::reloadLists()
 {
-    static_cast<EntryModel*>(m_albumModel.get())->reload();
-    static_cast<EntryModel*>(m_eventModel.get())->reload();
+    m_albumModel->reload();
+    m_eventModel->reload();
 }
 
 void iPhotoSettingController::setDefaultValue()
@@ -227,10 +185,9 @@ void iPhotoSettingController::setInfo(const pw::Dictionary* settings, const QStr
     if (!m_ui->advancedSetting->isHidden()) {
         const bool animated = PTFoldOut::isAnimated();
         PTFoldOut::setAnimated(false);
-        PTFoldOut::fold(m_window, m_ui->advancedSetting, m_foldHeight);
-        PTFoldOut::setAnimated(animated);
         m_ui->settingModeSwitch->setChecked(false);
-        m_ui->settingModeSwitch->setText(localized("ShowOptions"));
+        toggleSettingMode();
+        PTFoldOut::setAnimated(animated);
     }
     if (!settings) {
         setDefaultValue();
@@ -239,13 +196,13 @@ void iPhotoSettingController::setInfo(const pw::Dictionary* settings, const QStr
     if (channelName.isNull())
         return;
     m_ui->channelName->setText(channelName);
-    selectTag(m_ui->checkMode, PTiPhoto::integerSetting(*settings, PTiPhoto::kAlbumCheckModeKey));
+    selectTag(m_ui->checkMode, PTSettingValues::integer(*settings, PTiPhoto::kAlbumCheckModeKey));
     setAlbumCheckMode();
     checkRows(m_albums, PTiPhoto::integerListSetting(*settings, PTiPhoto::kAlbumIDsKey), m_selectedAlbums);
-    selectTag(m_ui->eCheckMode, PTiPhoto::integerSetting(*settings, PTiPhoto::kEventCheckModeKey));
+    selectTag(m_ui->eCheckMode, PTSettingValues::integer(*settings, PTiPhoto::kEventCheckModeKey));
     setEventCheckMode();
     checkRows(m_events, PTiPhoto::integerListSetting(*settings, PTiPhoto::kEventIDsKey), m_selectedEvents);
-    selectTag(m_ui->playMode, PTiPhoto::integerSetting(*settings, PTiPhoto::kPlayModeKey));
+    selectTag(m_ui->playMode, PTSettingValues::integer(*settings, PTiPhoto::kPlayModeKey));
 }
 
 int iPhotoSettingController::checkedTag(const QButtonGroup* group)
@@ -261,16 +218,8 @@ void iPhotoSettingController::selectTag(QButtonGroup* group, int64_t tag)
 
 void iPhotoSettingController::toggleSettingMode()
 {
-    QWidget* box = m_ui->advancedSetting;
-    // Folding gives back exactly what opening took.
-    if (box->isHidden())
-        m_foldHeight = box->sizeHint().height() + std::max(0, m_window->layout()->spacing());
-    const bool open = m_ui->settingModeSwitch->isChecked();
-    if (open && box->isHidden())
-        PTFoldOut::open(m_window, box, m_foldHeight);
-    else if (!open && !box->isHidden())
-        PTFoldOut::fold(m_window, box, m_foldHeight);
-    m_ui->settingModeSwitch->setText(localized(open ? "HideOptions" : "ShowOptions"));
+    PTFoldOut::followSwitch(m_window, m_ui->settingModeSwitch, m_ui->advancedSetting, localized("HideOptions"),
+                            localized("ShowOptions"));
 }
 
 void iPhotoSettingController::resetChannelName()

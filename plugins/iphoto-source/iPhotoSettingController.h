@@ -24,7 +24,7 @@ namespace Ui {
 class MainSetting;
 }
 
-class QAbstractItemModel;
+class PTCheckListModel;
 class QButtonGroup;
 class QWidget;
 class PTCheckListTable;
@@ -68,9 +68,6 @@ public:
     const std::set<int>& selectedAlbums() const { return m_selectedAlbums; }
     const std::set<int>& selectedEvents() const { return m_selectedEvents; }
 
-    static constexpr int kCheckColumn = 0;
-    static constexpr int kTitleColumn = 1;
-
 private:
     QString localized(const char* key) const;
     void reloadLists();
@@ -82,13 +79,12 @@ private:
     std::unique_ptr<Ui::MainSetting> m_ui;
     QWidget* m_window = nullptr;
     ResultSelector m_selector;
-    std::unique_ptr<QAbstractItemModel> m_albumModel;
-    std::unique_ptr<QAbstractItemModel> m_eventModel;
+    std::unique_ptr<PTCheckListModel> m_albumModel;
+    std::unique_ptr<PTCheckListModel> m_eventModel;
 
     std::vector<iPhoto::Entry> m_albums;
     std::vector<iPhoto::Entry> m_events;
     std::set<int> m_selectedAlbums;
     std::set<int> m_selectedEvents;
     QString m_loadedFolder; // the folder field's text the lists were read for
-    int m_foldHeight = 0;
 };

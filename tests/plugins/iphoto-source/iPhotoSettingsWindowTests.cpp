@@ -5,9 +5,11 @@
 
 #include "iPhotoTestSupport.h"
 #include "../FakePictrove.h"
+#include "../WizardDriver.h"
 
 #include "ui_MainSetting.h"
 
+#include "PTCheckListModel.h"
 #include "PTCheckListTable.h"
 #include "PTFoldOut.h"
 #include "PTiPhoto.h"
@@ -26,6 +28,8 @@
 #include <QTest>
 
 using namespace iphototest;
+using wizardtest::click;
+using wizardtest::clickCheckBox;
 
 namespace {
 
@@ -67,18 +71,6 @@ protected:
             ui = &window->ui();
         return window;
     }
-    void click(QAbstractButton* button)
-    {
-        QCoreApplication::processEvents();
-        const bool indicator = qobject_cast<QRadioButton*>(button);
-        QTest::mouseClick(button, Qt::LeftButton, {}, indicator ? QPoint(6, button->height() / 2) : QPoint());
-    }
-    void clickCheckBox(PTCheckListTable* table, int row)
-    {
-        QCoreApplication::processEvents();
-        const QRect cell = table->visualRect(table->model()->index(row, iPhotoSettingController::kCheckColumn));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-    }
     void openOptions()
     {
         if (ui->advancedSetting->isHidden())
@@ -89,14 +81,14 @@ protected:
     {
         QStringList out;
         for (int row = 0; row < table->model()->rowCount(); ++row)
-            out << table->model()->index(row, iPhotoSettingController::kTitleColumn).data().toString();
+            out << table->model()->index(row, PTCheckListModel::kTitleColumn).data().toString();
         return out;
     }
     static std::vector<int> checked(const PTCheckListTable* table)
     {
         std::vector<int> rows;
         for (int row = 0; row < table->model()->rowCount(); ++row) {
-            if (table->model()->index(row, iPhotoSettingController::kCheckColumn).data(Qt::CheckStateRole) == Qt::Checked)
+            if (table->model()->index(row, PTCheckListModel::kCheckColumn).data(Qt::CheckStateRole) == Qt::Checked)
                 rows.push_back(row);
         }
         return rows;
