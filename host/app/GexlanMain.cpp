@@ -19,6 +19,7 @@
 #include "ui/sidebar/GXSidebarController.h"
 #include "ui/slideview/GXContentView.h"
 #include "ui/menus/GXSettingsMenuController.h"
+#include "ui/menus/GXValueMenu.h"
 #include "ui/viewer/GXConsolePlayer.h"
 #include "ui/viewer/GXRemoteControl.h"
 
@@ -26,7 +27,10 @@
 #include "channels/GXChannelManager.h"
 #include "channels/GXPlaylist.h"
 #include "frame-link/GXDeviceManager.h"
+#include "ui/frames/GXDeviceList.h"
 #include "ui/frames/GXDevicePairingController.h"
+#include "ui/frames/GXFrameGalleryLocationController.h"
+#include "ui/frames/GXFramePagesController.h"
 #include "gallery/GXPhotoLibraryManager.h"
 #include "gxaddon/GXLog.h"
 #include "gxaddon/GXRunAlertPanel.h"
@@ -37,6 +41,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -61,6 +68,30 @@ public:
 private:
     GXGalleryController& m_gallery;
     const GXSidebarController& m_sidebar;
+};
+
+// The frame pages as the owner of the frame root's and the frames' pages.
+class GexlanMain::FramePages : public GXSidebarPageOwner {
+public:
+    explicit FramePages(GXFramePagesController& pages) : m_pages(pages) {}
+
+    QWidget* pageForItem(const GXFunctionListItem& item) override
+    {
+        if (const GXDevice::Ptr device = item.device()) {
+            m_pages.showDevicePage(device);
+            return m_pages.deviceInfoView();
+        }
+        m_pages.showDeviceListPage();
+        return m_pages.deviceView();
+    }
+    void reloadPage(const GXFunctionListItem& item) override
+    {
+        if (!item.device())
+            m_pages.showDeviceListPage();
+    }
+
+private:
+    GXFramePagesController& m_pages;
 };
 
 namespace {
@@ -102,6 +133,9 @@ GexlanMain::~GexlanMain()
         m_terminal->detach();
     }
     m_remote.reset();
+    m_framePages.reset();
+    m_galleryLocation.reset();
+    m_framePagesController.reset();
     m_settingsMenus.reset();
     m_consolePlayer.reset();
     m_plugInController.reset();
@@ -165,6 +199,7 @@ void GexlanMain::loadMainInterface()
     // The menu bar: the application's menu, Channel, the settings menus, Help.
     ui.menuBar->insertMenu(ui.menuBar->actions().value(1), m_actions->channelMenu());
     ui.menuBar->addMenu(m_actions->helpMenu());
+    setUpFramePages();
 
     // Texts and pictures of the interface file.
     ui.applicationMenu->setTitle(GXLocalized::text("Pellwick"));
@@ -285,8 +320,9 @@ void GexlanMain::subscribeToNotifications()
                              "DeviceDeleteChannel", "DeviceConnecting", "DeviceConnectingFinished", "DeviceInfoChanged",
                              "DeviceChannelInfoChanged"})
         observe(name, nullptr, with(&GexlanMain::updateDeviceInfo, this), Mode::Wait);
-    observe("DeviceSyncError", nullptr, with(&GexlanMain::displaySyncError, this), Mode::NoWait);
-    observe("DeviceFirmwareNotSupported", nullptr, with(&GexlanMain::displayConnectError, this), Mode::NoWait);
+    // The poster waits until the user has read the alert.
+    observe("DeviceSyncError", nullptr, with(&GexlanMain::displaySyncError, this), Mode::Wait);
+    observe("DeviceFirmwareNotSupported", nullptr, with(&GexlanMain::displayConnectError, this), Mode::Wait);
 }
 
 // ---------------------------------------------------------------------------
@@ -484,19 +520,20 @@ void GexlanMain::playingChannelChanged()
     reloadPLTables();
 }
 
-void GexlanMain::updateDeviceInfo(const pw::Notification&)
+void GexlanMain::updateDeviceInfo(const pw::Notification& notice)
 {
     reloadFuncList();
+    m_framePagesController->updateDeviceInfo(notice);
 }
 
-// Sync errors and firmware warnings belong to the frame pages; the window
-// shows no frame page, so there is nothing to show them on.
-void GexlanMain::displaySyncError(const pw::Notification&)
+void GexlanMain::displaySyncError(const pw::Notification& notice)
 {
+    m_framePagesController->displaySyncError(notice);
 }
 
-void GexlanMain::displayConnectError(const pw::Notification&)
+void GexlanMain::displayConnectError(const pw::Notification& notice)
 {
+    m_framePagesController->displayConnectError(notice);
 }
 
 void GexlanMain::syncImageRotater()
@@ -549,4 +586,59 @@ void GexlanMain::openDevicePairingPanel()
 {
     if (GXDevicePairingController* controller = devicePairingController())
         controller->runModal();
+}
+
+// ---------------------------------------------------------------------------
+// Frames
+
+void GexlanMain::setUpFramePages()
+{
+    m_framePagesController = std::make_unique<GXFramePagesController>(m_services);
+    GXFramePagesController& pages = *m_framePagesController;
+    pages.setSheetParent(m_mainWindow);
+    GXFramePagesController::Sidebar sidebar;
+    sidebar.selectedFrame = [this] { return m_sidebar->effectiveFunctionViewItem().device(); };
+    sidebar.frameListSelected = [this] {
+        return m_sidebar->effectiveFunctionViewItem().kind() == GXFunctionListItem::Kind::DeviceListRoot;
+    };
+    sidebar.selectFrame = [this](const GXDevice::Ptr& device) { return m_sidebar->selectItem(GXFunctionListItem(device)); };
+    sidebar.reloadFrame = [this](const GXDevice::Ptr&) { m_sidebar->reloadDeviceList(); };
+    sidebar.editSelectedName = [this] { m_sidebar->editSelectedTitle(); };
+    pages.setSidebar(std::move(sidebar));
+    m_framePages = std::make_unique<FramePages>(pages);
+    m_sidebar->setPageOwner({GXFunctionListItem::Kind::DeviceListRoot, GXFunctionListItem::Kind::Device},
+                            m_framePages.get());
+    connect(m_sidebar.get(), &GXSidebarController::ejectRequested, &pages,
+            &GXFramePagesController::disconnectDeviceFromEjectButton);
+
+    m_galleryLocation = std::make_unique<GXFrameGalleryLocationController>(m_services.clock);
+    m_galleryLocation->setSheetParent(m_mainWindow);
+    m_galleryLocation->setFrameProvider(
+        [this] { return gxGalleryCardFrame(m_sidebar->effectiveFunctionViewItem().device()); });
+    connect(&pages, &GXFramePagesController::changeSyncLocationRequested, m_galleryLocation.get(),
+            &GXFrameGalleryLocationController::changeSyncLocation);
+
+    // The sidebar's menu of the frame rows: 0, 1 and 3 act on a frame, 2 on the root.
+    QMenu* deviceMenu = m_sidebar->deviceMenu();
+    deviceMenu->clear();
+    deviceMenu->addAction(GXLocalized::text("Disconnect"), &pages, [&pages] { pages.disconnectDevice(); });
+    deviceMenu->addAction(GXLocalized::text("Rename"), &pages, [&pages] { pages.renameDevice(true); });
+    deviceMenu->addAction(GXLocalized::text("PairAFrame"), this, &GexlanMain::openDevicePairingPanel);
+    deviceMenu->addAction(GXLocalized::text("Unpair"), &pages, [&pages] { pages.unpairDevice(); });
+    // The frame list's own menu.
+    auto* listMenu = new QMenu(pages.deviceView());
+    listMenu->addAction(GXLocalized::text("Disconnect"), &pages, [&pages] { pages.disconnectDevice(); });
+    listMenu->addAction(GXLocalized::text("Unpair"), &pages, [&pages] { pages.unpairDevice(); });
+    pages.deviceListView()->setMenu(listMenu);
+
+    // The frame menu of the menu bar; its item tagged 1 shows only for a selected frame.
+    m_pairMenu = new QMenu(GXLocalized::text("Frames"), m_mainWindow);
+    m_mainWindow->ui.menuBar->insertMenu(m_actions->helpMenu()->menuAction(), m_pairMenu); // Help stays last
+    QAction* pair = m_pairMenu->addAction(GXLocalized::text("PairAFrame"), this, &GexlanMain::openDevicePairingPanel);
+    GXValueMenu::setTag(pair, 0);
+    QAction* unpair = m_pairMenu->addAction(GXLocalized::text("Unpair"), &pages, [&pages] { pages.unpairDevice(); });
+    GXValueMenu::setTag(unpair, 1);
+    m_settingsMenus->setPairMenu(
+        m_pairMenu, [this] { return m_sidebar->anyForItem(m_sidebar->effectiveFunctionViewItem()); },
+        [&pages] { return pages.deviceRowSelected(); });
 }

@@ -36,6 +36,9 @@ class GXGalleryController;
 class GXGalleryMoveController;
 class GXChannelPage;
 class GXDevicePairingController;
+class GXFrameGalleryLocationController;
+class GXFramePagesController;
+class QMenu;
 class GXConsolePlayer;
 class GXRemoteControl;
 class GXSettingsMenuController;
@@ -89,6 +92,11 @@ public:
     // The pairing dialog, run modally (nothing without a frame link).
     void openDevicePairingPanel();
     GXDevicePairingController* devicePairingController();
+    // The frame pages and the choice of a frame's gallery card.
+    GXFramePagesController& framePages() const { return *m_framePagesController; }
+    GXFrameGalleryLocationController& galleryLocation() const { return *m_galleryLocation; }
+    // The frame menu: pair a frame; unpair the frame selected.
+    QMenu* pairMenu() const { return m_pairMenu; }
 
     // Notice handlers (their work on the main thread; see the subscriptions).
     void reloadChannelList();
@@ -149,6 +157,7 @@ private:
     class Display;
     void loadMainInterface();
     void awakeFromNib();
+    void setUpFramePages();
     void subscribeToNotifications();
     void handleFileToOpen();
 
@@ -168,6 +177,11 @@ private:
     std::unique_ptr<GXGalleryController> m_gallery;
     std::unique_ptr<GalleryPages> m_galleryPages;
     std::unique_ptr<GXGalleryMoveController> m_galleryMove;
+    class FramePages;
+    std::unique_ptr<GXFramePagesController> m_framePagesController;
+    std::unique_ptr<GXFrameGalleryLocationController> m_galleryLocation;
+    std::unique_ptr<FramePages> m_framePages;
+    QMenu* m_pairMenu = nullptr;
     std::shared_ptr<Display> m_terminal;
     std::unique_ptr<GXHandOffGate> m_handOffs;
     std::vector<pw::ObserverHandle> m_observers;

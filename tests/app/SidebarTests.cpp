@@ -5,6 +5,7 @@
 #include "AppFixture.h"
 
 #include "ui/channels/GXChannelListController.h"
+#include "ui/frames/GXFramePagesController.h"
 #include "ui/gallery/GXGalleryController.h"
 #include "ui/gallery/GXPLAlbumPage.h"
 #include "ui/gallery/GXPLChannelPage.h"
@@ -153,9 +154,9 @@ TEST_F(Sidebar, TheSelectionDecidesThePageAndWhatTheActionsWorkOn)
     ASSERT_TRUE(sidebar().selectItem(GXFunctionListItem::root(Kind::OnlineChannelRoot)));
     EXPECT_EQ(host().channels().currentPlaylist(), host().channels().firstPlaylist());
     EXPECT_EQ(app.mainWindow()->ui.mainSplitView->subview(1), app.channelView());
-    // A frame root without an owner leaves the page as it is.
+    // The frame root shows the frame-list page.
     ASSERT_TRUE(sidebar().selectItem(GXFunctionListItem::root(Kind::DeviceListRoot)));
-    EXPECT_EQ(app.mainWindow()->ui.mainSplitView->subview(1), app.channelView());
+    EXPECT_EQ(app.mainWindow()->ui.mainSplitView->subview(1), app.framePages().deviceView());
 
     // A reload keeps the selection and opened rows without switching pages again.
     ASSERT_TRUE(sidebar().selectItem(holidays));

@@ -231,6 +231,16 @@ std::vector<GXDevice::Ptr> GXFramePagesController::frameRows() const
     return m_services.devices ? m_services.devices->allDevices() : std::vector<GXDevice::Ptr>{};
 }
 
+bool GXFramePagesController::deviceRowSelected() const
+{
+    return m_listUi->deviceListView->selectionModel()->hasSelection();
+}
+
+GXDeviceList* GXFramePagesController::deviceListView() const
+{
+    return m_listUi->deviceListView;
+}
+
 std::vector<GXPLChannel::Ptr> GXFramePagesController::galleryChannels() const
 {
     return m_services.gallery ? m_services.gallery->channels() : std::vector<GXPLChannel::Ptr>{};

@@ -25,6 +25,7 @@
 #include <set>
 
 class GXDeviceCell;
+class GXDeviceList;
 class QAbstractTableModel;
 class QButtonGroup;
 class QDialog;
@@ -79,8 +80,10 @@ public:
     GXDevice::Ptr shownDevice() const { return m_shownDevice; }
     const std::set<int>& channelsToSync() const { return m_channelsToSync; }
     const std::set<int>& channelsToDelete() const { return m_channelsToDelete; }
-    // The frame list's rows.
+    // The frame list's rows, and whether one of them is selected.
     std::vector<GXDevice::Ptr> frameRows() const;
+    bool deviceRowSelected() const;
+    GXDeviceList* deviceListView() const;
 
     // Actions.
     void connectDevice(const GXDevice::Ptr& device);
