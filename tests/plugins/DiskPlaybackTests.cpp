@@ -24,7 +24,7 @@ TEST(DiskPlayback, AFolderChannelPlaysItsPicturesToADisplay)
     pw::test::ScopedHome home;
     pw::test::TempDir pictures;
     GXHost::Options options = pw::test::hostOptions(home);
-    options.pluginFolders = QStringList{disktest::outputDir() + "/lib/pellwick/PlugIns"};
+    options.pluginFolders = QStringList{sourcetest::pluginFolder()};
     GXHost host(std::move(options));
     ASSERT_TRUE(host.plugins().findPictroveByUUID(QString::fromLatin1(pt::kDiskPictroveUUID)));
 

@@ -27,7 +27,7 @@ using SourcePtr = GXPictroveManager::SourcePtr;
 // plug-in is loaded once, as in the application.
 GXPictroveManager& host()
 {
-    static GXPictroveManager manager(QStringList{disktest::outputDir() + "/lib/pellwick/PlugIns"}, {});
+    static GXPictroveManager manager(QStringList{sourcetest::pluginFolder()}, {});
     return manager;
 }
 

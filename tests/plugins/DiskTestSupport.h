@@ -1,7 +1,7 @@
 #pragma once
 // Folder trees and channels for the disk-source tests.
 
-#include "TestPrinting.h"
+#include "SourceTestSupport.h"
 #include "PTSettingsArchive.h"
 
 #include "pictrove/GXChannelInfo.h"
@@ -45,19 +45,9 @@ inline QString fileURL(const QString& path)
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
 }
 
-// The build's output tree; without PW_BUILD_OUT in the environment, found from
-// the test executable ("<build>/tests/bin") as "<build>/out".
-inline QString outputDir()
-{
-    const QString fromEnvironment = pw::test::buildOutputDir();
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../../out");
-}
-
 inline QString diskBundlePath()
 {
-    return outputDir() + "/lib/pellwick/PlugIns/disk-source.gxds";
+    return sourcetest::bundlePath(QStringLiteral("disk-source"));
 }
 
 } // namespace disktest

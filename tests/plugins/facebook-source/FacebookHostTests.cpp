@@ -21,8 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QThread>
 
 using namespace facebooktest;
 
@@ -80,18 +78,6 @@ protected:
     std::unique_ptr<GXHost> host;
 };
 
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 } // namespace
 
 TEST_F(FacebookHost, AChannelOfChosenAlbumsPlaysToADisplay)
@@ -127,7 +113,7 @@ TEST_F(FacebookHost, AFriendsChannelDownloadsIntoMyGalleryOnceByPhotoID)
     for (int round = 0; round < 2; ++round) {
         host->gallery().downloadItems({{trains->uuid(), {}}});
         host->gallery().waitForPendingRequests();
-        ASSERT_TRUE(waitUntil([&] { return host->gallery().isDownloadQueueEmpty(); }));
+        ASSERT_TRUE(pw::test::waitUntil([&] { return host->gallery().isDownloadQueueEmpty(); }));
         GXPLChannel::Ptr stored = host->gallery().findChannelByUUID(trains->uuid());
         ASSERT_TRUE(stored);
         const auto albums = stored->albums();

@@ -3,7 +3,7 @@
 // (alice, her friends bob and carol), their albums and photos; an in-memory
 // credential store; and the plug-in's principal class pointed at the fake.
 
-#include "../TestPrinting.h"
+#include "../SourceTestSupport.h"
 
 #include "FacebookClient.h"
 #include "PTFacebook.h"
@@ -19,18 +19,6 @@
 #include "support/TestSupport.h"
 #include "support/fakes/FakeFacebookService.h"
 
-#include <QBuffer>
-#include <QCoreApplication>
-#include <QDir>
-#include <QImage>
-
-namespace pw {
-inline void PrintTo(const Value& value, std::ostream* os)
-{
-    *os << value.debugString().toStdString();
-}
-} // namespace pw
-
 namespace facebooktest {
 
 using pw::test::FakeFacebookService;
@@ -44,22 +32,10 @@ inline const QString kChannelUUID = QStringLiteral("FB000000-0000-0000-0000-0000
 
 inline QString bundlePath()
 {
-    QString out = pw::test::buildOutputDir();
-    if (out.isEmpty())
-        out = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../../out");
-    return out + "/lib/pellwick/PlugIns/facebook-source.gxds";
+    return sourcetest::bundlePath(QStringLiteral("facebook-source"));
 }
 
-inline QByteArray jpeg(QColor colour, QSize size = QSize(8, 6))
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
+using sourcetest::jpeg;
 
 // alice: five albums a1..a5 ("Beach" with p11..p13, "Cats" with p21, "Empty",
 // "Garden" with p41..p60, "Tea & cake" with p51); friends bob and carol.
@@ -86,17 +62,10 @@ inline void populate(FakeFacebookService& service)
 
 inline GXChannelInfo::Ptr channel(const pw::Dictionary& settings, const QString& uuid = kChannelUUID)
 {
-    GXChannelInfo::Ptr info = GXChannelInfo::channelInfo();
-    info->setUuid(uuid);
-    info->setTitle(QStringLiteral("Facebook channel"));
-    info->setUserInfo(PTSettingsArchive::archive(settings));
-    return info;
+    return sourcetest::channel(settings, uuid, QStringLiteral("Facebook channel"));
 }
 
-inline std::optional<pw::Dictionary> settingsOf(const GXChannelInfo::Ptr& info)
-{
-    return PTSettingsArchive::unarchive(info->userInfo());
-}
+using sourcetest::settingsOf;
 
 // The fake, a store and the host's instance of the plug-in on them.
 class FacebookWorld {

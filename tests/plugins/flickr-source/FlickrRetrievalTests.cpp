@@ -44,25 +44,8 @@ pw::Dictionary keyword(const QString& word, pw::Value maxResults, int sort = 0)
     return settings;
 }
 
-struct AlbumView {
-    QString id;
-    QString title;
-    QString url;
-    bool operator==(const AlbumView&) const = default;
-};
-
-void PrintTo(const AlbumView& a, std::ostream* os)
-{
-    *os << "{" << a.id.toStdString() << ", " << a.title.toStdString() << ", " << a.url.toStdString() << "}";
-}
-
-std::vector<AlbumView> view(const std::vector<GXAlbum::Ptr>& albums)
-{
-    std::vector<AlbumView> out;
-    for (const GXAlbum::Ptr& album : albums)
-        out.push_back({album->albumID(), album->title(), album->url().toString()});
-    return out;
-}
+using sourcetest::AlbumView;
+using sourcetest::view;
 
 GXAlbum::Ptr album(const QString& id)
 {

@@ -3,7 +3,7 @@
 // their photo sets and photos, interesting and tagged photos; an in-memory
 // credential store; and the plug-in's principal class pointed at the fake.
 
-#include "../TestPrinting.h"
+#include "../SourceTestSupport.h"
 
 #include "FlickrSettingController.h"
 #include "PTFlickr.h"
@@ -19,20 +19,6 @@
 #include "support/TestSupport.h"
 #include "support/fakes/FakeFlickrService.h"
 
-#include <QBuffer>
-#include <QCoreApplication>
-#include <QDir>
-#include <QImage>
-
-
-namespace pw {
-// Readable settings values in test failure messages.
-inline void PrintTo(const Value& value, std::ostream* os)
-{
-    *os << value.debugString().toStdString();
-}
-} // namespace pw
-
 namespace flickrtest {
 
 using pw::test::FakeFlickrService;
@@ -41,25 +27,12 @@ inline const QString kAlice = QStringLiteral("11111111@N01");
 inline const QString kBob = QStringLiteral("22222222@N02");
 inline const QString kService = QString::fromLatin1(pt::kFlickrPictroveUUID);
 
-// The build's output tree, found from the test executable ("<build>/tests/bin").
 inline QString bundlePath()
 {
-    QString out = pw::test::buildOutputDir();
-    if (out.isEmpty())
-        out = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../../out");
-    return out + "/lib/pellwick/PlugIns/flickr-source.gxds";
+    return sourcetest::bundlePath(QStringLiteral("flickr-source"));
 }
 
-inline QByteArray jpeg(QColor colour, QSize size = QSize(8, 6))
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
+using sourcetest::jpeg;
 
 // alice: set "Holidays" (p1, p2 private, p3), set "Cats" (p4), loose p5 and
 // p6 (private). bob: set "Trains" (p7, p8), loose p9. Interesting: p1, p7,
@@ -106,17 +79,10 @@ inline void populate(FakeFlickrService& service)
 inline GXChannelInfo::Ptr channel(const pw::Dictionary& settings,
                                   const QString& uuid = QStringLiteral("F11C0000-0000-0000-0000-000000000001"))
 {
-    GXChannelInfo::Ptr info = GXChannelInfo::channelInfo();
-    info->setUuid(uuid);
-    info->setTitle(QStringLiteral("Flickr channel"));
-    info->setUserInfo(PTSettingsArchive::archive(settings));
-    return info;
+    return sourcetest::channel(settings, uuid, QStringLiteral("Flickr channel"));
 }
 
-inline std::optional<pw::Dictionary> settingsOf(const GXChannelInfo::Ptr& info)
-{
-    return PTSettingsArchive::unarchive(info->userInfo());
-}
+using sourcetest::settingsOf;
 
 // PTFlickr with its wizard reachable.
 class TestFlickr : public PTFlickr {

@@ -3,7 +3,7 @@
 // with the tests, written for them) copied into a folder named like a library
 // of another computer, with the pictures it names made at their places.
 
-#include "TestPrinting.h"
+#include "SourceTestSupport.h"
 
 #include "PTPictroveUUIDs.h"
 #include "PTSettingsArchive.h"
@@ -13,7 +13,6 @@
 #include "platform/Value.h"
 #include "support/TestSupport.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -29,10 +28,7 @@ inline QString fixture(const QString& name)
 
 inline QString bundlePath()
 {
-    QString out = pw::test::buildOutputDir();
-    if (out.isEmpty())
-        out = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../../out");
-    return out + "/lib/pellwick/PlugIns/iphoto-source.gxds";
+    return sourcetest::bundlePath(QStringLiteral("iphoto-source"));
 }
 
 inline bool writePicture(const QString& path, QColor colour, const char* takenAt = nullptr)
@@ -68,11 +64,7 @@ inline QString makeLibrary(const QString& root, const QString& albumData = fixtu
 
 inline GXChannelInfo::Ptr channel(const pw::Dictionary& settings, const QString& uuid = QString())
 {
-    GXChannelInfo::Ptr info = GXChannelInfo::channelInfo();
-    info->setTitle(QStringLiteral("iPhoto"));
-    info->setUuid(uuid);
-    info->setUserInfo(PTSettingsArchive::archive(settings));
-    return info;
+    return sourcetest::channel(settings, uuid, QStringLiteral("iPhoto"));
 }
 
 } // namespace iphototest

@@ -20,8 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QThread>
 
 using namespace picasatest;
 
@@ -68,18 +66,6 @@ protected:
     std::unique_ptr<GXHost> host;
 };
 
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 } // namespace
 
 TEST_F(PicasaHost, AnOwnAccountChannelPlaysItsChosenAlbumsToADisplay)
@@ -118,7 +104,7 @@ TEST_F(PicasaHost, AnotherAccountsChannelDownloadsIntoMyGalleryByFeedAndPhotoID)
 
     host->gallery().downloadItems({{trains->uuid(), {}}});
     host->gallery().waitForPendingRequests();
-    ASSERT_TRUE(waitUntil([&] { return host->gallery().isDownloadQueueEmpty(); }));
+    ASSERT_TRUE(pw::test::waitUntil([&] { return host->gallery().isDownloadQueueEmpty(); }));
 
     GXPLChannel::Ptr stored = host->gallery().findChannelByUUID(trains->uuid());
     ASSERT_TRUE(stored);
@@ -136,6 +122,6 @@ TEST_F(PicasaHost, AnotherAccountsChannelDownloadsIntoMyGalleryByFeedAndPhotoID)
     // A second download finds the photos it holds by their IDs and adds none twice.
     host->gallery().downloadItems({{trains->uuid(), {}}});
     host->gallery().waitForPendingRequests();
-    ASSERT_TRUE(waitUntil([&] { return host->gallery().isDownloadQueueEmpty(); }));
+    ASSERT_TRUE(pw::test::waitUntil([&] { return host->gallery().isDownloadQueueEmpty(); }));
     EXPECT_EQ(host->gallery().findChannelByUUID(trains->uuid())->albums()[0]->photos().size(), 2u);
 }

@@ -4,7 +4,7 @@
 // in-memory credential store; and the plug-in's principal class pointed at
 // the fake.
 
-#include "../TestPrinting.h"
+#include "../SourceTestSupport.h"
 
 #include "PTPicasa.h"
 #include "PTPictroveUUIDs.h"
@@ -20,19 +20,6 @@
 #include "support/TestSupport.h"
 #include "support/fakes/FakePicasaService.h"
 
-#include <QBuffer>
-#include <QCoreApplication>
-#include <QDir>
-#include <QImage>
-
-namespace pw {
-// Readable settings values in test failure messages.
-inline void PrintTo(const Value& value, std::ostream* os)
-{
-    *os << value.debugString().toStdString();
-}
-} // namespace pw
-
 namespace picasatest {
 
 using pw::test::FakePicasaService;
@@ -45,25 +32,12 @@ inline const QString kService = QString::fromLatin1(pt::kPicasaPictroveUUID);
 // 12 May 2008, 13:45:10 UTC.
 inline constexpr qint64 kTaken = 1210599910000;
 
-// The build's output tree, found from the test executable ("<build>/tests/bin").
 inline QString bundlePath()
 {
-    QString out = pw::test::buildOutputDir();
-    if (out.isEmpty())
-        out = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../../out");
-    return out + "/lib/pellwick/PlugIns/picasa-source.gxds";
+    return sourcetest::bundlePath(QStringLiteral("picasa-source"));
 }
 
-inline QByteArray jpeg(QColor colour, QSize size = QSize(8, 6))
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
+using sourcetest::jpeg;
 
 // alice: "Holidays" (public: p1, p2, p3), "Diary" (private: p4), "Cats"
 // (public: p5). bob: "Trains" (public: p6, p7), "Secret" (private: p8).
@@ -100,17 +74,10 @@ inline void populate(FakePicasaService& service)
 inline GXChannelInfo::Ptr channel(const pw::Dictionary& settings,
                                   const QString& uuid = QStringLiteral("9A5A0000-0000-0000-0000-000000000001"))
 {
-    GXChannelInfo::Ptr info = GXChannelInfo::channelInfo();
-    info->setUuid(uuid);
-    info->setTitle(QStringLiteral("Picasa channel"));
-    info->setUserInfo(PTSettingsArchive::archive(settings));
-    return info;
+    return sourcetest::channel(settings, uuid, QStringLiteral("Picasa channel"));
 }
 
-inline std::optional<pw::Dictionary> settingsOf(const GXChannelInfo::Ptr& info)
-{
-    return PTSettingsArchive::unarchive(info->userInfo());
-}
+using sourcetest::settingsOf;
 
 // {"feed": address} records of chosen albums.
 inline pw::Array chosenAlbums(const FakePicasaService& service, const QString& user, std::initializer_list<const char*> ids)

@@ -21,8 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QThread>
 
 namespace {
 
@@ -35,7 +33,7 @@ protected:
         ASSERT_TRUE(server.started);
         GXLog::setSink([](const QString&) {});
         GXHost::Options options = pw::test::hostOptions(home);
-        options.pluginFolders = QStringList{rsstest::outputDir() + "/lib/pellwick/PlugIns"};
+        options.pluginFolders = QStringList{sourcetest::pluginFolder()};
         host = std::make_unique<GXHost>(std::move(options));
         source = host->plugins().findPictroveByUUID(kRSS);
         ASSERT_TRUE(source) << "the plug-in host finds rss-source";
@@ -58,18 +56,6 @@ protected:
     std::unique_ptr<GXHost> host;
     std::shared_ptr<GXPictrove> source;
 };
-
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -128,7 +114,7 @@ TEST_F(RSSInHost, MyGalleryDownloadsAFeedChannelAndEmptiesItBeforeTheNextDownloa
         for (int round = 0; round < 2; ++round) {
             library.downloadItems({{online->uuid(), {}}});
             library.waitForPendingRequests();
-            ASSERT_TRUE(waitUntil([&] { return library.isDownloadQueueEmpty(); }));
+            ASSERT_TRUE(pw::test::waitUntil([&] { return library.isDownloadQueueEmpty(); }));
         }
         const GXPLChannel::Ptr channel = library.findChannelByUUID(online->uuid());
         ASSERT_TRUE(channel);

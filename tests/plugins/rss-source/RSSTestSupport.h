@@ -5,7 +5,7 @@
 // 176×62 logo under "/logo.png"; and channels of such feeds.
 
 #include "PTSettingsArchive.h"
-#include "TestPrinting.h"
+#include "SourceTestSupport.h"
 
 #include "pictrove/GXChannelInfo.h"
 #include "support/LoopbackWebServer.h"
@@ -87,19 +87,9 @@ inline GXChannelInfo::Ptr rssChannel(const QUrl& feed, int mode = 0,
     return info;
 }
 
-// The build's output tree; without PW_BUILD_OUT in the environment, found from
-// the test executable ("<build>/tests/bin") as "<build>/out".
-inline QString outputDir()
-{
-    const QString fromEnvironment = pw::test::buildOutputDir();
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../../out");
-}
-
 inline QString rssBundlePath()
 {
-    return outputDir() + "/lib/pellwick/PlugIns/rss-source.gxds";
+    return sourcetest::bundlePath(QStringLiteral("rss-source"));
 }
 
 } // namespace rsstest
