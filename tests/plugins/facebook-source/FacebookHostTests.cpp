@@ -6,47 +6,18 @@
 
 #include "FacebookTestSupport.h"
 
-#include "channels/GXChannel.h"
-#include "channels/GXChannelManager.h"
-#include "channels/GXPlaylist.h"
-#include "config/GXConfigurationManager.h"
-#include "gallery/GXPLAlbum.h"
-#include "gallery/GXPLChannel.h"
-#include "gallery/GXPLPhoto.h"
-#include "gallery/GXPhotoLibraryManager.h"
-#include "playback/GXPlaybackManager.h"
-#include "plugins/GXPictroveManager.h"
-#include "support/HostTestSupport.h"
-#include "support/RecordedPlayback.h"
-
-#include <gtest/gtest.h>
-
+#include "../SourceHostTestSupport.h"
 
 using namespace facebooktest;
 
 namespace {
 
-class FacebookHost : public ::testing::Test {
+class FacebookHost : public sourcetest::SourceInHost {
 protected:
     void SetUp() override
     {
         populate(service);
-        GXLog::setSink([](const QString&) {});
-        ASSERT_TRUE(pw::test::writeFile(home.dataFolder() + "/PlugInSettings/facebook-source.plist",
-                                        pw::toXMLPropertyList(pw::Value(service.serviceSettings()))));
-        previousStore = pw::CredentialStore::defaultStore();
-        pw::CredentialStore::setDefaultStore(store);
-        GXHost::Options options = pw::test::hostOptions(home);
-        options.pluginFolders = QStringList{QFileInfo(bundlePath()).path()};
-        options.credentials = store;
-        host = std::make_unique<GXHost>(std::move(options));
-        ASSERT_TRUE(host->plugins().findPictroveByUUID(kService));
-    }
-    void TearDown() override
-    {
-        host.reset();
-        pw::CredentialStore::setDefaultStore(previousStore == store ? nullptr : previousStore);
-        GXLog::setSink(nullptr);
+        ASSERT_NO_FATAL_FAILURE(startHost(kService, QStringLiteral("facebook-source"), service.serviceSettings()));
     }
 
     // Settings of alice's session, stored in the store.
@@ -63,19 +34,8 @@ protected:
             settings["albumAid"] = aids;
         return settings;
     }
-    GXChannel::Ptr addChannel(const pw::Dictionary& settings, const QString& title)
-    {
-        GXChannelInfo::Ptr info = channel(settings, QString());
-        info->setTitle(title);
-        info->setPictroveUUID(kService);
-        return host->channels().addChannelByChannelInfo(info);
-    }
 
-    pw::test::ScopedHome home;
     FakeFacebookService service;
-    std::shared_ptr<pw::MemoryCredentialStore> store = std::make_shared<pw::MemoryCredentialStore>();
-    std::shared_ptr<pw::CredentialStore> previousStore;
-    std::unique_ptr<GXHost> host;
 };
 
 } // namespace
@@ -85,12 +45,7 @@ TEST_F(FacebookHost, AChannelOfChosenAlbumsPlaysToADisplay)
     GXChannel::Ptr beach = addChannel(settingsFor(kAlice, 1, {"a1"}), "Beach");
     ASSERT_TRUE(beach);
 
-    std::vector<GXTerminalContent::Ptr> slides;
-    {
-        pw::test::RecordedPlayback playback(host->services());
-        playback.engine().playContent(host->channels().firstPlaylist(), beach, nullptr);
-        slides = playback.playUntil(3, 120);
-    }
+    const std::vector<GXTerminalContent::Ptr> slides = play(beach, 3);
     ASSERT_GE(slides.size(), 3u);
     QStringList captions;
     for (size_t i = 0; i < 3; ++i) {
@@ -105,15 +60,12 @@ TEST_F(FacebookHost, AChannelOfChosenAlbumsPlaysToADisplay)
 TEST_F(FacebookHost, AFriendsChannelDownloadsIntoMyGalleryOnceByPhotoID)
 {
     pw::test::TempDir gallery;
-    host->configuration().setValue(gallery.path(), QString::fromLatin1(GXPhotoLibraryManager::kLocationKey),
-                                   QString::fromLatin1(GXPhotoLibraryManager::kCategory));
+    useGalleryFolder(gallery.path());
     GXChannel::Ptr trains = addChannel(settingsFor(kBob, 0, {}), "Bob");
     ASSERT_TRUE(trains);
 
     for (int round = 0; round < 2; ++round) {
-        host->gallery().downloadItems({{trains->uuid(), {}}});
-        host->gallery().waitForPendingRequests();
-        ASSERT_TRUE(pw::test::waitUntil([&] { return host->gallery().isDownloadQueueEmpty(); }));
+        ASSERT_TRUE(download(trains));
         GXPLChannel::Ptr stored = host->gallery().findChannelByUUID(trains->uuid());
         ASSERT_TRUE(stored);
         const auto albums = stored->albums();

@@ -5,65 +5,21 @@
 
 #include "FlickrTestSupport.h"
 
-#include "channels/GXChannel.h"
-#include "channels/GXChannelManager.h"
-#include "channels/GXPlaylist.h"
-#include "config/GXConfigurationManager.h"
-#include "gallery/GXPLAlbum.h"
-#include "gallery/GXPLChannel.h"
-#include "gallery/GXPLPhoto.h"
-#include "gallery/GXPhotoLibraryManager.h"
-#include "playback/GXPlaybackManager.h"
-#include "plugins/GXPictroveManager.h"
-#include "support/HostTestSupport.h"
-#include "support/RecordedPlayback.h"
-
-#include <gtest/gtest.h>
-
+#include "../SourceHostTestSupport.h"
 
 using namespace flickrtest;
 
 namespace {
 
-// A home whose flickr-source settings point at the fake, the credential
-// store of the process replaced by one in memory, and a host that loaded the
-// built plug-ins.
-class FlickrHost : public ::testing::Test {
+class FlickrHost : public sourcetest::SourceInHost {
 protected:
     void SetUp() override
     {
         populate(service);
-        GXLog::setSink([](const QString&) {});
-        ASSERT_TRUE(pw::test::writeFile(home.dataFolder() + "/PlugInSettings/flickr-source.plist",
-                                        pw::toXMLPropertyList(pw::Value(service.serviceSettings()))));
-        previousStore = pw::CredentialStore::defaultStore();
-        pw::CredentialStore::setDefaultStore(store);
-        GXHost::Options options = pw::test::hostOptions(home);
-        options.pluginFolders = QStringList{QFileInfo(bundlePath()).path()};
-        options.credentials = store;
-        host = std::make_unique<GXHost>(std::move(options));
-        ASSERT_TRUE(host->plugins().findPictroveByUUID(kService));
-    }
-    void TearDown() override
-    {
-        host.reset();
-        pw::CredentialStore::setDefaultStore(previousStore == store ? nullptr : previousStore);
-        GXLog::setSink(nullptr);
+        ASSERT_NO_FATAL_FAILURE(startHost(kService, QStringLiteral("flickr-source"), service.serviceSettings()));
     }
 
-    GXChannel::Ptr addChannel(const pw::Dictionary& settings, const QString& title)
-    {
-        GXChannelInfo::Ptr info = channel(settings, QString());
-        info->setTitle(title);
-        info->setPictroveUUID(kService);
-        return host->channels().addChannelByChannelInfo(info);
-    }
-
-    pw::test::ScopedHome home;
     FakeFlickrService service;
-    std::shared_ptr<pw::MemoryCredentialStore> store = std::make_shared<pw::MemoryCredentialStore>();
-    std::shared_ptr<pw::CredentialStore> previousStore;
-    std::unique_ptr<GXHost> host;
 };
 
 } // namespace
@@ -78,12 +34,7 @@ TEST_F(FlickrHost, AnOwnAccountChannelPlaysItsChosenSetToADisplay)
                                          "Holidays");
     ASSERT_TRUE(holidays);
 
-    std::vector<GXTerminalContent::Ptr> slides;
-    {
-        pw::test::RecordedPlayback playback(host->services());
-        playback.engine().playContent(host->channels().firstPlaylist(), holidays, nullptr);
-        slides = playback.playUntil(3, 120);
-    }
+    const std::vector<GXTerminalContent::Ptr> slides = play(holidays, 3);
     ASSERT_GE(slides.size(), 3u);
     QStringList titles;
     for (size_t i = 0; i < 3; ++i) {
@@ -98,14 +49,11 @@ TEST_F(FlickrHost, AnOwnAccountChannelPlaysItsChosenSetToADisplay)
 TEST_F(FlickrHost, AnotherAccountsChannelDownloadsIntoMyGalleryByPhotoID)
 {
     pw::test::TempDir gallery;
-    host->configuration().setValue(gallery.path(), QString::fromLatin1(GXPhotoLibraryManager::kLocationKey),
-                                   QString::fromLatin1(GXPhotoLibraryManager::kCategory));
+    useGalleryFolder(gallery.path());
     GXChannel::Ptr trains = addChannel({{"category", 1}, {"userID", kBob}, {"setMode", 0}, {"playMode", 0}}, "Bob");
     ASSERT_TRUE(trains);
 
-    host->gallery().downloadItems({{trains->uuid(), {}}});
-    host->gallery().waitForPendingRequests();
-    ASSERT_TRUE(pw::test::waitUntil([&] { return host->gallery().isDownloadQueueEmpty(); }));
+    ASSERT_TRUE(download(trains));
 
     GXPLChannel::Ptr stored = host->gallery().findChannelByUUID(trains->uuid());
     ASSERT_TRUE(stored);
@@ -122,8 +70,6 @@ TEST_F(FlickrHost, AnotherAccountsChannelDownloadsIntoMyGalleryByPhotoID)
     EXPECT_EQ(albums[1]->photos().size(), 2u);
 
     // A second download finds the photos it holds by their IDs and adds none twice.
-    host->gallery().downloadItems({{trains->uuid(), {}}});
-    host->gallery().waitForPendingRequests();
-    ASSERT_TRUE(pw::test::waitUntil([&] { return host->gallery().isDownloadQueueEmpty(); }));
+    ASSERT_TRUE(download(trains));
     EXPECT_EQ(host->gallery().findChannelByUUID(trains->uuid())->albums()[0]->photos().size(), 3u);
 }

@@ -5,65 +5,21 @@
 
 #include "PicasaTestSupport.h"
 
-#include "channels/GXChannel.h"
-#include "channels/GXChannelManager.h"
-#include "channels/GXPlaylist.h"
-#include "config/GXConfigurationManager.h"
-#include "gallery/GXPLAlbum.h"
-#include "gallery/GXPLChannel.h"
-#include "gallery/GXPLPhoto.h"
-#include "gallery/GXPhotoLibraryManager.h"
-#include "playback/GXPlaybackManager.h"
-#include "plugins/GXPictroveManager.h"
-#include "support/HostTestSupport.h"
-#include "support/RecordedPlayback.h"
-
-#include <gtest/gtest.h>
-
+#include "../SourceHostTestSupport.h"
 
 using namespace picasatest;
 
 namespace {
 
-// A home whose picasa-source settings point at the fake, the credential
-// store of the process replaced by one in memory, and a host that loaded the
-// built plug-ins.
-class PicasaHost : public ::testing::Test {
+class PicasaHost : public sourcetest::SourceInHost {
 protected:
     void SetUp() override
     {
         populate(service);
-        GXLog::setSink([](const QString&) {});
-        ASSERT_TRUE(pw::test::writeFile(home.dataFolder() + "/PlugInSettings/picasa-source.plist",
-                                        pw::toXMLPropertyList(pw::Value(service.serviceSettings()))));
-        previousStore = pw::CredentialStore::defaultStore();
-        pw::CredentialStore::setDefaultStore(store);
-        GXHost::Options options = pw::test::hostOptions(home);
-        options.pluginFolders = QStringList{QFileInfo(bundlePath()).path()};
-        options.credentials = store;
-        host = std::make_unique<GXHost>(std::move(options));
-        ASSERT_TRUE(host->plugins().findPictroveByUUID(kService));
-    }
-    void TearDown() override
-    {
-        host.reset();
-        pw::CredentialStore::setDefaultStore(previousStore == store ? nullptr : previousStore);
-        GXLog::setSink(nullptr);
+        ASSERT_NO_FATAL_FAILURE(startHost(kService, QStringLiteral("picasa-source"), service.serviceSettings()));
     }
 
-    GXChannel::Ptr addChannel(const pw::Dictionary& settings, const QString& title)
-    {
-        GXChannelInfo::Ptr info = channel(settings, QString());
-        info->setTitle(title);
-        info->setPictroveUUID(kService);
-        return host->channels().addChannelByChannelInfo(info);
-    }
-
-    pw::test::ScopedHome home;
     FakePicasaService service;
-    std::shared_ptr<pw::MemoryCredentialStore> store = std::make_shared<pw::MemoryCredentialStore>();
-    std::shared_ptr<pw::CredentialStore> previousStore;
-    std::unique_ptr<GXHost> host;
 };
 
 } // namespace
@@ -78,12 +34,7 @@ TEST_F(PicasaHost, AnOwnAccountChannelPlaysItsChosenAlbumsToADisplay)
                                      "Mine");
     ASSERT_TRUE(mine);
 
-    std::vector<GXTerminalContent::Ptr> slides;
-    {
-        pw::test::RecordedPlayback playback(host->services());
-        playback.engine().playContent(host->channels().firstPlaylist(), mine, nullptr);
-        slides = playback.playUntil(2, 120);
-    }
+    const std::vector<GXTerminalContent::Ptr> slides = play(mine, 2);
     ASSERT_GE(slides.size(), 2u);
     QStringList titles;
     for (size_t i = 0; i < 2; ++i) {
@@ -97,14 +48,11 @@ TEST_F(PicasaHost, AnOwnAccountChannelPlaysItsChosenAlbumsToADisplay)
 TEST_F(PicasaHost, AnotherAccountsChannelDownloadsIntoMyGalleryByFeedAndPhotoID)
 {
     pw::test::TempDir gallery;
-    host->configuration().setValue(gallery.path(), QString::fromLatin1(GXPhotoLibraryManager::kLocationKey),
-                                   QString::fromLatin1(GXPhotoLibraryManager::kCategory));
+    useGalleryFolder(gallery.path());
     GXChannel::Ptr trains = addChannel({{"category", 2}, {"username", kBob}, {"albumCheckMode", 0}, {"playMode", 0}}, "Bob");
     ASSERT_TRUE(trains);
 
-    host->gallery().downloadItems({{trains->uuid(), {}}});
-    host->gallery().waitForPendingRequests();
-    ASSERT_TRUE(pw::test::waitUntil([&] { return host->gallery().isDownloadQueueEmpty(); }));
+    ASSERT_TRUE(download(trains));
 
     GXPLChannel::Ptr stored = host->gallery().findChannelByUUID(trains->uuid());
     ASSERT_TRUE(stored);
@@ -120,8 +68,6 @@ TEST_F(PicasaHost, AnotherAccountsChannelDownloadsIntoMyGalleryByFeedAndPhotoID)
     EXPECT_EQ(pids, (QStringList{"p6", "p7"}));
 
     // A second download finds the photos it holds by their IDs and adds none twice.
-    host->gallery().downloadItems({{trains->uuid(), {}}});
-    host->gallery().waitForPendingRequests();
-    ASSERT_TRUE(pw::test::waitUntil([&] { return host->gallery().isDownloadQueueEmpty(); }));
+    ASSERT_TRUE(download(trains));
     EXPECT_EQ(host->gallery().findChannelByUUID(trains->uuid())->albums()[0]->photos().size(), 2u);
 }

@@ -3,6 +3,7 @@
 // recording display, and My Gallery downloads such a channel.
 
 #include "RSSTestSupport.h"
+#include "SourceHostTestSupport.h"
 
 #include "PTPictroveUUIDs.h"
 
@@ -21,39 +22,25 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 const QString kRSS = QString::fromLatin1(pt::kRSSPictroveUUID);
 
-class RSSInHost : public ::testing::Test {
+class RSSInHost : public sourcetest::SourceInHost {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.started);
-        GXLog::setSink([](const QString&) {});
-        GXHost::Options options = pw::test::hostOptions(home);
-        options.pluginFolders = QStringList{sourcetest::pluginFolder()};
-        host = std::make_unique<GXHost>(std::move(options));
+        ASSERT_NO_FATAL_FAILURE(startHost(kRSS));
         source = host->plugins().findPictroveByUUID(kRSS);
-        ASSERT_TRUE(source) << "the plug-in host finds rss-source";
-    }
-    void TearDown() override
-    {
-        host.reset();
-        GXLog::setSink(nullptr);
     }
 
     GXChannel::Ptr addChannel(const QString& fixtureName, int mode)
     {
-        GXChannelInfo::Ptr info = rsstest::rssChannel(server.serveFeed("/" + fixtureName, fixtureName), mode, QString());
-        info->setPictroveUUID(kRSS);
-        return host->channels().addChannelByChannelInfo(info);
+        return SourceInHost::addChannel(rsstest::rssChannel(server.serveFeed("/" + fixtureName, fixtureName), mode, QString()));
     }
 
-    pw::test::ScopedHome home;
     rsstest::FeedServer server;
-    std::unique_ptr<GXHost> host;
     std::shared_ptr<GXPictrove> source;
 };
 
