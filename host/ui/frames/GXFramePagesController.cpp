@@ -563,6 +563,12 @@ void GXFramePagesController::startStopSync()
     if (syncable->isSyncing()) {
         syncable->stopSync();
     } else {
+        // The gallery's files are on their way to another folder: nothing to send from.
+        if (m_services.gallery && m_services.gallery->isMoving()) {
+            GXRunAlertPanel(GXLocalized::applicationBundle(), std::nullopt, QStringLiteral("MyGalleryIsMoving"),
+                            QStringLiteral("Ok"), std::nullopt, std::nullopt);
+            return;
+        }
         const auto channels = galleryChannels();
         if (selectedTag(m_syncMode) == 0) {
             syncable->syncToDevice(channels, true);

@@ -200,6 +200,15 @@ TEST_F(FramePages, StartSyncsEveryChannelDeletingFirstOrTheChosenInRowOrderAndSt
     EXPECT_EQ(m_frame->synced[1].first, (std::vector<GXPLChannel::Ptr>{m_gallery[0], m_gallery[2]}));
     EXPECT_FALSE(m_frame->synced[1].second);
 
+    // While My Gallery moves to another folder nothing is sent.
+    show(m_frame);
+    ASSERT_TRUE(m_store->beginMove());
+    QTest::mouseClick(ui().syncSwitch, Qt::LeftButton);
+    m_store->endMove();
+    EXPECT_EQ(m_frame->synced.size(), 2u);
+    ASSERT_EQ(m_alerts->shown().size(), 1u);
+    EXPECT_EQ(m_alerts->shown()[0].message, QStringLiteral("My Gallery is being moved"));
+
     m_frame->set(GXDevice::Syncing);
     m_pages->updateDeviceInfo(notice("DeviceSyncStarted", m_frame));
     EXPECT_TRUE(ui().syncSwitch->isEnabled());
