@@ -5,6 +5,7 @@
 
 #include "ChannelReaders.h"
 
+#include "doubles/ManualClock.h"
 #include "platform/NotificationCenter.h"
 
 #include <QDir>
@@ -19,18 +20,33 @@ namespace pwfuzz {
 
 namespace {
 
-// Without a source (an album fetch ends at once with the placeholder album), on
-// the system clock, posting into a centre of their own that nobody observes.
+// An import refreshes the new channels' albums on threads that outlive the
+// manager; their clock tells when they are over (see waitForRefreshes).
+const std::shared_ptr<pw::ManualClock>& channelClock()
+{
+    static const auto clock = std::make_shared<pw::ManualClock>();
+    return clock;
+}
+
+// Without a source (an album fetch ends at once with the placeholder album),
+// posting into a centre of their own that nobody observes.
 const GXHostServices& channelServices()
 {
     static pw::NotificationCenter center;
     static const GXHostServices services = [] {
         GXHostServices s;
-        s.clock = pw::Clock::system();
+        s.clock = channelClock();
         s.notificationCenter = &center;
         return s;
     }();
     return services;
+}
+
+// Returns once no album refresh runs: one still running when the process ends
+// posts into a centre the exit has already destroyed.
+void waitForRefreshes()
+{
+    channelClock()->runUntilIdle();
 }
 
 QString account(const GXChannelManager& manager)
@@ -111,7 +127,9 @@ QString import(const QByteArray& bytes, bool checked)
     manager.importChannelList(*list, false);
     if (checked)
         checkLists(manager, folder.path);
-    return account(manager);
+    const QString outcome = account(manager);
+    waitForRefreshes();
+    return outcome;
 }
 
 } // namespace
