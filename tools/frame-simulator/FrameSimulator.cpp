@@ -135,6 +135,18 @@ Reaction FrameSimulator::nextReaction(uint8_t mode)
     return reaction;
 }
 
+bool FrameSimulator::releaseHeld(Milliseconds timeOut)
+{
+    std::unique_lock lock(m_lock);
+    const auto deadline = std::chrono::steady_clock::now() + timeOut;
+    if (!m_changed.wait_until(lock, deadline, [&] { return m_holding > m_released; }))
+        return false;
+    const int confirmed = m_heldConfirmed;
+    ++m_released;
+    m_changed.notify_all();
+    return m_changed.wait_until(lock, deadline, [&] { return m_heldConfirmed > confirmed; });
+}
+
 // Records
 
 std::vector<Packet> FrameSimulator::received() const
@@ -380,6 +392,17 @@ bool FrameSimulator::serveCommand(int fd)
     }
     const Reaction reaction = nextReaction(packet.head.mode);
     sleepFor(reaction.delay);
+    if (reaction.held) {
+        std::unique_lock lock(m_lock);
+        ++m_holding;
+        m_changed.notify_all();
+        while (m_released == 0 && !m_stop.load())
+            m_changed.wait_for(lock, kPollSlice);
+        --m_holding;
+        if (m_released == 0)
+            return false;
+        --m_released;
+    }
     if (reaction.kind == Reaction::Close)
         return false;
     if (reaction.kind == Reaction::Silent)
@@ -412,6 +435,13 @@ bool FrameSimulator::serveCommand(int fd)
     }
     if (!confirmation.isEmpty() && gxframe::sendAll(fd, confirmation) < size_t(confirmation.size()))
         return false;
+    if (reaction.held) {
+        {
+            std::lock_guard lock(m_lock);
+            ++m_heldConfirmed;
+        }
+        m_changed.notify_all();
+    }
     if (reaction.answer && value == 0)
         answerOnRequestLink(packet, reaction);
     return true;

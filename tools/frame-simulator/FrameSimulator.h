@@ -113,6 +113,7 @@ struct Reaction {
     Kind kind = Confirm;
     int confirmation = 0;   // a value of the confirmation table (0, -12 ... -15, -3)
     Milliseconds delay{0};  // before confirming
+    bool held = false;      // confirms only once releaseHeld() lets it go
     bool answer = true;     // the mode's answer on the request link, when it has one
     Milliseconds answerDelay{0};
     int times = 1;          // how many commands of the mode it serves; -1 for all
@@ -157,6 +158,10 @@ public:
     // commands are confirmed and answered.
     void script(uint8_t mode, Reaction reaction);
     void clearScript();
+    // Lets the held command go and returns once its confirmation is sent
+    // (a late answer, with no race against the host's time-out); false when
+    // no command was held within `timeOut`.
+    bool releaseHeld(Milliseconds timeOut = Milliseconds(5000));
 
     // Sends a packet on the request link: '$', the header and `after` as they
     // are (the caller sets `datalen`). False when no link is up.
@@ -249,6 +254,10 @@ private:
     std::vector<Datagram> m_answers;
     int m_linksAccepted = 0;
     int m_slides = 0;
+    // Held commands: waiting, let go, and confirmed after being let go.
+    int m_holding = 0;
+    int m_released = 0;
+    int m_heldConfirmed = 0;
     std::chrono::steady_clock::time_point m_lastSlideAt;
 
     // Writes on the request link; taken before m_lock when both are needed,

@@ -138,11 +138,11 @@ TEST_F(FrameConnection, ALateConfirmationIsNotTakenForTheNextCommands)
     auto& frame = addFrame();
     auto device = connectedDevice(frame);
     framesim::Reaction late;
-    late.delay = Milliseconds(300); // after the host has given up
+    late.held = true; // answered only after the host has given up
     frame.script(MODE_SET_KEY_ACTION, late);
     frame.script(MODE_SET_KEY_ACTION, {framesim::Reaction::Confirm, -12});
     EXPECT_FALSE(device->sendKey(0x01));
-    std::this_thread::sleep_for(Milliseconds(350)); // the late "+$" is waiting now
+    ASSERT_TRUE(frame.releaseHeld()); // the late "+$" is waiting now
     EXPECT_FALSE(device->sendKey(0x02));
     EXPECT_TRUE(device->sendKey(0x03));
     device->disconnect();
