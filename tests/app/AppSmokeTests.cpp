@@ -24,9 +24,16 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <csignal>
+
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace {
 
 const QColor kSlideColour(20, 200, 60);
+// What the smoke script may take in all (about ten times a run on an idle machine).
+constexpr int kScriptBudgetSeconds = 110;
 
 // Pictures of different colours, each with a large disc of one colour in its
 // middle, so a slide is easy to tell on screen and the change between two is
@@ -94,18 +101,28 @@ TEST(Program, PlaysAFolderChannelInThePreviewAndQuitsCleanly)
     environment.remove("DBUS_SESSION_BUS_ADDRESS");
     environment.remove("DISPLAY");
 
+    // The script ends within its budget and says at which step; the test's own
+    // wait is only a backstop, after which the whole run (bus, display,
+    // program) is ended as one process group.
+    environment.insert("PW_SMOKE_BUDGET", QString::number(kScriptBudgetSeconds));
     QProcess run;
     run.setProcessEnvironment(environment);
     run.setProcessChannelMode(QProcess::MergedChannels);
+    run.setChildProcessModifier([] { ::setsid(); });
     run.start(QStringLiteral("dbus-run-session"),
               {"--", "xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "bash", QStringLiteral(PW_SMOKE_SCRIPT),
                pw::test::buildOutputDir() + "/bin/Pellwick", QCoreApplication::applicationDirPath() + "/pw_screen_grab",
                QStringLiteral(PW_UI_IMAGES_DIR) + "/button_play.png", kSlideColour.name(), artefacts});
     ASSERT_TRUE(run.waitForStarted());
-    ASSERT_TRUE(run.waitForFinished(150000)) << "the smoke run did not end";
+    const bool ended = run.waitForFinished((kScriptBudgetSeconds + 40) * 1000);
+    if (!ended) {
+        ::kill(-pid_t(run.processId()), SIGKILL);
+        run.waitForFinished(10000);
+    }
     const QString report = QString::fromLocal8Bit(run.readAll());
     const QString log = QString::fromLocal8Bit(pw::test::readFile(artefacts + "/smoke-program.log"));
     SCOPED_TRACE(("report:\n" + report + "\nprogram log:\n" + log).toStdString());
+    ASSERT_TRUE(ended) << "the smoke run did not end";
     EXPECT_TRUE(report.contains("WINDOW")) << "the main window appears";
     EXPECT_TRUE(report.contains("SLIDE")) << "the first slide reaches the preview";
     EXPECT_TRUE(report.contains("SCREENSHOT"));
