@@ -6,6 +6,35 @@ function(pw_glob_sources var dir)
   set(${var} ${_src} PARENT_SCOPE)
 endfunction()
 
+# pw_wrap_forms(<target> <PUBLIC|PRIVATE> <form.ui>...): each form's ui_<name>.h,
+# made by uic into a folder of the target's own as an output the build knows.
+# (AUTOUIC writes these headers unseen by Ninja, so an object that includes a
+# regenerated one was rebuilt only by the next build: stale layouts, crashes
+# and missing vtables after a rebase.)
+function(pw_wrap_forms target scope)
+  set(_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_forms)
+  file(MAKE_DIRECTORY ${_dir})
+  # Copies AUTOUIC left in a build folder would be found first (the autogen
+  # include folder leads the search path) and never updated again.
+  file(GLOB _stale ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/include/ui_*.h)
+  if(_stale)
+    file(REMOVE ${_stale})
+  endif()
+  set(_headers)
+  foreach(_form ${ARGN})
+    get_filename_component(_name ${_form} NAME_WE)
+    set(_header ${_dir}/ui_${_name}.h)
+    add_custom_command(OUTPUT ${_header}
+      COMMAND Qt6::uic -o ${_header} ${_form}
+      DEPENDS ${_form} Qt6::uic
+      COMMENT "Generating ui_${_name}.h for ${target}")
+    list(APPEND _headers ${_header})
+  endforeach()
+  set_source_files_properties(${_headers} PROPERTIES SKIP_AUTOGEN ON)
+  target_sources(${target} PRIVATE ${_headers})
+  target_include_directories(${target} ${scope} ${_dir})
+endfunction()
+
 # pw_add_plugin(<name> SOURCES ... LIBS ... [RESOURCES dir] [MANIFEST file] [OUTPUT_DIR dir])
 # Builds <name>.gxds: a folder with manifest.plist, the shared object and Resources/.
 function(pw_add_plugin name)
