@@ -90,6 +90,7 @@ TEST(Program, PlaysAFolderChannelInThePreviewAndQuitsCleanly)
     const QString artefacts = QStringLiteral(PW_TEST_ARTEFACT_DIR);
     QDir().mkpath(artefacts);
     QFile::remove(artefacts + "/smoke-main-window.png");
+    QFile::remove(artefacts + "/smoke-stacks.txt");
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home);
@@ -121,7 +122,9 @@ TEST(Program, PlaysAFolderChannelInThePreviewAndQuitsCleanly)
     }
     const QString report = QString::fromLocal8Bit(run.readAll());
     const QString log = QString::fromLocal8Bit(pw::test::readFile(artefacts + "/smoke-program.log"));
-    SCOPED_TRACE(("report:\n" + report + "\nprogram log:\n" + log).toStdString());
+    const QString stacks = QString::fromLocal8Bit(pw::test::readFile(artefacts + "/smoke-stacks.txt"));
+    SCOPED_TRACE(("report:\n" + report + "\nprogram log:\n" + log + "\nstacks of a program that stayed:\n" + stacks)
+                     .toStdString());
     ASSERT_TRUE(ended) << "the smoke run did not end";
     EXPECT_TRUE(report.contains("WINDOW")) << "the main window appears";
     EXPECT_TRUE(report.contains("SLIDE")) << "the first slide reaches the preview";

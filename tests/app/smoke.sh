@@ -79,6 +79,11 @@ done
 bounded 10 xdotool windowfocus --sync "$win" 2>/dev/null
 bounded 10 xdotool key --clearmodifiers ctrl+q || finish "NO-KEY"
 program_gone() { ! kill -0 "$pid" 2>/dev/null; }
-until_within 20 program_gone || finish "STILL-RUNNING"
+# A program that does not go: where its threads stand, for the report.
+stacks() {
+  command -v gdb >/dev/null || return 0
+  bounded 30 gdb -q -batch -p "$pid" -ex "thread apply all bt 16" >"$out/smoke-stacks.txt" 2>&1
+}
+until_within 20 program_gone || { stacks; finish "STILL-RUNNING"; }
 wait "$pid"
 echo "EXIT $?"
