@@ -91,6 +91,14 @@ public:
         infos.push_back(newInfo);
         senders.push_back(sender);
     }
+    // The settings handed over with the last channel info; empty before one.
+    pw::Dictionary lastSettings() const
+    {
+        if (infos.empty())
+            return {};
+        return PTSettingsArchive::unarchive(infos.back()->userInfo()).value_or(pw::Dictionary{});
+    }
+
     std::vector<GXChannelInfo::Ptr> infos;
     std::vector<GXPictrove*> senders;
 };

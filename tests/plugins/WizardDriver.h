@@ -1,12 +1,16 @@
 #pragma once
 // Driving a settings window as a user does, for the tests of the plug-ins'
-// wizards: clicks on buttons and on the check column of a list, and typing.
+// wizards: clicks on buttons and on the check column of a list, typing, and
+// the alerts shown.
+
+#include "doubles/GXScriptedAlertPresenter.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStringList>
 #include <QTableView>
 #include <QTest>
 
@@ -39,6 +43,15 @@ inline void clickCheckBox(QTableView* table, int row, int column = 0)
     QCoreApplication::processEvents();
     const QRect cell = table->visualRect(table->model()->index(row, column));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// The alerts shown so far, as "title / message".
+inline QStringList alertsShown(const GXScriptedAlertPresenter& alerts)
+{
+    QStringList out;
+    for (const GXAlert& alert : alerts.shown())
+        out << alert.title + " / " + alert.message;
+    return out;
 }
 
 } // namespace wizardtest

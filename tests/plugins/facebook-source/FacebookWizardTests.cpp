@@ -67,18 +67,9 @@ protected:
     FBSettingController* wizard() const { return world.facebook.latestWizard(); }
     QWidget* page() const { return wizard()->currentPage(); }
     QString text(const char* key) const { return world.facebook.localizedString(QString::fromLatin1(key)); }
-    QStringList alertsShown() const
-    {
-        QStringList out;
-        for (const GXAlert& alert : alerts->shown())
-            out << alert.title + " / " + alert.message;
-        return out;
-    }
+    QStringList alertsShown() const { return wizardtest::alertsShown(*alerts); }
     QString alert(const char* title, const char* message) const { return text(title) + " / " + text(message); }
-    pw::Dictionary handedSettings() const
-    {
-        return delegate.infos.empty() ? pw::Dictionary{} : settingsOf(delegate.infos.back()).value_or(pw::Dictionary{});
-    }
+    pw::Dictionary handedSettings() const { return delegate.lastSettings(); }
     QStringList names(const pw::Array& records) const
     {
         QStringList out;

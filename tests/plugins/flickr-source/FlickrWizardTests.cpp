@@ -76,22 +76,9 @@ protected:
         return {chosen.begin(), chosen.end()};
     }
     QString text(const char* key) const { return world.flickr.localizedString(QString::fromLatin1(key)); }
-    // The alerts shown so far, as "title / message".
-    QStringList alertsShown() const
-    {
-        QStringList out;
-        for (const GXAlert& alert : alerts->shown())
-            out << alert.title + " / " + alert.message;
-        return out;
-    }
+    QStringList alertsShown() const { return wizardtest::alertsShown(*alerts); }
     QString alert(const char* title, const char* message) const { return text(title) + " / " + text(message); }
-    // The settings handed to the host with the last channel info.
-    pw::Dictionary handedSettings() const
-    {
-        if (delegate.infos.empty())
-            return {};
-        return settingsOf(delegate.infos.back()).value_or(pw::Dictionary{});
-    }
+    pw::Dictionary handedSettings() const { return delegate.lastSettings(); }
     void signIn(const QString& nsid = kAlice)
     {
         click(ui->categoryOwnAccount);

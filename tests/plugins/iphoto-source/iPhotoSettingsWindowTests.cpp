@@ -93,12 +93,7 @@ protected:
         }
         return rows;
     }
-    pw::Dictionary handedSettings() const
-    {
-        if (delegate.infos.empty())
-            return {};
-        return PTSettingsArchive::unarchive(delegate.infos.back()->userInfo()).value_or(pw::Dictionary{});
-    }
+    pw::Dictionary handedSettings() const { return delegate.lastSettings(); }
 
     pw::test::ScopedHome home;
     pw::test::TempDir folder;

@@ -110,20 +110,9 @@ protected:
     }
     static std::vector<int> rows(const std::set<int>& chosen) { return {chosen.begin(), chosen.end()}; }
     QString text(const char* key) const { return world.picasa.localizedString(QString::fromLatin1(key)); }
-    QStringList alertsShown() const
-    {
-        QStringList out;
-        for (const GXAlert& alert : alerts->shown())
-            out << alert.title + " / " + alert.message;
-        return out;
-    }
+    QStringList alertsShown() const { return wizardtest::alertsShown(*alerts); }
     QString alert(const char* title, const char* message) const { return text(title) + " / " + text(message); }
-    pw::Dictionary handedSettings() const
-    {
-        if (delegate.infos.empty())
-            return {};
-        return settingsOf(delegate.infos.back()).value_or(pw::Dictionary{});
-    }
+    pw::Dictionary handedSettings() const { return delegate.lastSettings(); }
     QString handedString(const char* key) const
     {
         const pw::Dictionary settings = handedSettings();
