@@ -1,5 +1,6 @@
 #include "frame-simulator/FrameSimulator.h"
 
+#include "frame-link/GXFrameFiles.h"
 #include "frame-link/GXFrameSocket.h"
 #include "platform/Socket.h"
 
@@ -91,6 +92,7 @@ void FrameSimulator::setSettings(const Settings& settings)
 {
     std::lock_guard lock(m_lock);
     m_settings = settings;
+    m_galleryBytes.reset(); // the gallery card may be another one now
 }
 
 void FrameSimulator::setReplyStatus(char status)
@@ -373,15 +375,25 @@ bool FrameSimulator::serveCommand(int fd)
     packet.head = GXItemHead::decode(header);
     if (packet.head.mode == MODE_SLIDE)
         return serveSlide(fd, packet);
+    // An upload's file is read apart from its path field, so that the card
+    // keeps the bytes as they came instead of a copy.
+    QByteArray file;
     if (packet.head.datalen > 0) {
-        packet.data = gxframe::readBytes(fd, packet.head.datalen);
+        const bool upload = packet.head.mode == MODE_SET_FILE_SYNC && packet.head.type == 0
+                         && packet.head.datalen >= uint32_t(gxframe::kUploadPathSize);
+        const uint32_t head = upload ? uint32_t(gxframe::kUploadPathSize) : packet.head.datalen;
+        packet.data = gxframe::readBytes(fd, head);
+        if (upload && uint32_t(packet.data.size()) == head)
+            file = gxframe::readBytes(fd, packet.head.datalen - head);
         char terminator[4];
-        if (uint32_t(packet.data.size()) < packet.head.datalen || gxframe::readn(fd, terminator, 4) < 4)
+        if (uint32_t(packet.data.size() + file.size()) < packet.head.datalen || gxframe::readn(fd, terminator, 4) < 4)
             return false;
     }
     {
         std::lock_guard lock(m_lock);
         m_received.push_back(packet);
+        if (m_settings.keepUploadData)
+            m_received.back().data += file;
     }
     m_changed.notify_all();
 
@@ -412,7 +424,7 @@ bool FrameSimulator::serveCommand(int fd)
     {
         std::lock_guard lock(m_lock);
         if (value == 0)
-            applyToCardsLocked(packet, &value);
+            applyToCardsLocked(packet, file, &value);
         deleteError = m_settings.deleteFileError;
     }
     QByteArray confirmation = gxframe::confirmationBytes(value);
@@ -488,33 +500,40 @@ QString FrameSimulator::galleryCardLocked() const
                                                 size_t(std::min(6, int(m_settings.galleryLocation.size())))));
 }
 
-void FrameSimulator::applyToCardsLocked(const Packet& packet, int* confirmation)
+void FrameSimulator::applyToCardsLocked(const Packet& packet, const QByteArray& file, int* confirmation)
 {
     const QString galleryName = galleryCardLocked();
     CardFiles& gallery = m_cards[galleryName];
+    if (packet.head.mode != MODE_SET_FILE_SYNC)
+        m_galleryBytes.reset();
     // Uploads carry pictures: only the other commands' data is text.
     const QString text = packet.head.mode == MODE_SET_FILE_SYNC ? QString() : QString::fromUtf8(packet.data);
     switch (packet.head.mode) {
     case MODE_SET_FILE_SYNC: {
-        if (packet.head.type != 0 || packet.data.size() < 255)
+        if (packet.head.type != 0 || packet.data.size() < gxframe::kUploadPathSize)
             return;
-        const QString path = fieldText(packet.data, 0, 255);
-        const QByteArray bytes = packet.data.mid(255);
+        const QString path = fieldText(packet.data, 0, gxframe::kUploadPathSize);
+        const QByteArray& bytes = file;
         if (const auto refused = m_settings.refusedFiles.find(path); refused != m_settings.refusedFiles.end()) {
             *confirmation = refused->second;
             return;
         }
+        // Counted once and then kept up to date: summing the card per upload
+        // made each upload slower than the last.
+        if (!m_galleryBytes)
+            m_galleryBytes = bytesOn(gallery);
+        const auto existing = gallery.find(path);
+        const int64_t used = *m_galleryBytes - (existing != gallery.end() ? existing->second.size() : 0);
         for (const Card& card : m_settings.cards) {
             if (card.name.toUtf8().left(6) != galleryName.toUtf8())
                 continue;
-            const auto existing = gallery.find(path);
-            const int64_t used = bytesOn(gallery) - (existing != gallery.end() ? existing->second.size() : 0);
             if (used + bytes.size() > int64_t(card.totalFree) * 1024) {
                 *confirmation = kConfirmCardFull;
                 return;
             }
         }
         gallery[path] = bytes;
+        m_galleryBytes = used + bytes.size();
         return;
     }
     case MODE_DELETE_CHANNEL:
@@ -578,12 +597,14 @@ void FrameSimulator::setCardFile(const QString& card, const QString& path, const
 {
     std::lock_guard lock(m_lock);
     m_cards[card.isEmpty() ? galleryCardLocked() : card][path] = bytes;
+    m_galleryBytes.reset();
 }
 
 void FrameSimulator::clearCards()
 {
     std::lock_guard lock(m_lock);
     m_cards.clear();
+    m_galleryBytes.reset();
 }
 
 bool FrameSimulator::writeCards(const QString& folder, QString* error) const

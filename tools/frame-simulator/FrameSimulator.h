@@ -82,6 +82,9 @@ struct Settings {
     // the count), and written as "<n>-<image ID>.jpg" into this folder when set.
     bool keepSlideData = true;
     QString slideFolder;
+    // Uploads: kept in the records with their data; without, a record keeps
+    // the path field alone (the card holds the file).
+    bool keepUploadData = true;
     // Answers on the request link end with four zero bytes, which the host skips.
     bool answerTerminator = true;
 
@@ -237,9 +240,10 @@ private:
     bool serveSlide(int fd, Packet packet);
     Reaction nextReaction(uint8_t mode);
     void answerOnRequestLink(const Packet& packet, const Reaction& reaction);
-    // What a confirmed command does to the cards; may turn the confirmation
-    // into a refusal. Called with m_lock held.
-    void applyToCardsLocked(const Packet& packet, int* confirmation);
+    // What a confirmed command does to the cards (`file`: an upload's bytes
+    // after its path field); may turn the confirmation into a refusal. Called
+    // with m_lock held.
+    void applyToCardsLocked(const Packet& packet, const QByteArray& file, int* confirmation);
     QString galleryCardLocked() const;
     void closeLinksLocked();
     bool writeRequest(const QByteArray& bytes);
@@ -249,6 +253,8 @@ private:
     Settings m_settings;
     std::map<uint8_t, std::deque<Reaction>> m_script;
     std::map<QString, CardFiles> m_cards;
+    // The bytes on the gallery card while only uploads change it; empty: to be counted.
+    std::optional<int64_t> m_galleryBytes;
     std::vector<Packet> m_received;
     std::vector<Datagram> m_probes;
     std::vector<Datagram> m_answers;

@@ -205,6 +205,35 @@ TEST_F(FrameSyncCommands, UploadsAndTheFramesRefusals)
     device->disconnect();
 }
 
+TEST_F(FrameSyncCommands, TheSimulatedCardRefusesAnUploadPastItsFreeSpace)
+{
+    auto& frame = addFrame();
+    framesim::Settings settings = frame.settings();
+    settings.cards = {framesim::Card{"SD", "SD card", 4, 2, true}}; // 2 KiB free
+    settings.keepUploadData = false;
+    frame.setSettings(settings);
+    auto device = connectedFrame(frame);
+    const QByteArray kib(1024, 'k');
+    EXPECT_EQ(device->sendFile("/A.JPG", kib), 0);
+    EXPECT_EQ(device->sendFile("/B.JPG", kib), 0);
+    EXPECT_EQ(device->sendFile("/C.JPG", "x"), kConfirmCardFull);
+    // A file sent again counts once; a deletion, and a file put there by hand, count too.
+    EXPECT_EQ(device->sendFile("/B.JPG", kib), 0);
+    EXPECT_EQ(device->deleteFile("/A"), 0);
+    EXPECT_EQ(device->deleteFile("/B"), 0);
+    EXPECT_TRUE(frame.cardFiles().empty());
+    EXPECT_EQ(device->sendFile("/C.JPG", kib + kib), 0);
+    frame.setCardFile({}, "/D.JPG", "d");
+    EXPECT_EQ(device->sendFile("/E.JPG", "e"), kConfirmCardFull);
+    EXPECT_EQ(frame.cardFiles(), (framesim::CardFiles{{"/C.JPG", kib + kib}, {"/D.JPG", "d"}}));
+    // Without their data, the records keep the path field alone.
+    const auto recorded = frame.received(MODE_SET_FILE_SYNC);
+    ASSERT_FALSE(recorded.empty());
+    EXPECT_EQ(recorded.front().data, gxframe::uploadData("/A.JPG", {}));
+    EXPECT_EQ(recorded.front().head.datalen, 255u + 1024u);
+    device->disconnect();
+}
+
 TEST_F(FrameSyncCommands, FileDeletionReadsTheFramesErrorNumberFirst)
 {
     auto& frame = addFrame();
