@@ -372,6 +372,8 @@ private:
     QString nextCommandID();
     // An asynchronous command whose data is `text` and whose id is the next one.
     QString textCommand(const char* name, uint8_t mode, const QString& text);
+    // Sends an upload's whole packet (readUploadPacket(), hostPacket()).
+    int sendUpload(const QString& path, const QByteArray& packet);
     // Waits for the answer under the pool's lock; ends early once `stop` is
     // set, or once the link of `generation` is gone.
     std::optional<pw::Dictionary> waitForAsyncCmdResult(const QString& commandID, pw::Clock::Duration timeOut,

@@ -13,6 +13,8 @@
 #include "platform/ClockWait.h"
 #include "platform/Socket.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QtEndian>
 
 #include <algorithm>
@@ -43,6 +45,25 @@ QString uploadFailureMessage(int code, int saved)
     default:
         return QStringLiteral("Network Error");
     }
+}
+
+// The upload of a photo's picture as stored, built in `packet`, when it fits
+// the frame as it is; false when it is to be fitted first (or unreadable).
+// Its size comes from its header alone: reading the whole picture with its
+// properties, as fitting does, cost more than sending it.
+bool storedPictureUpload(const GXPLPhoto& photo, const QString& cardPath, int side, QByteArray& packet)
+{
+    if (!gxframe::readUploadPacket(photo.path(), cardPath, packet))
+        return false;
+    const auto fileBytes = QByteArray::fromRawData(packet.constData() + gxframe::kUploadFileOffset,
+                                                   packet.size() - gxframe::kUploadFileOffset - 4);
+    QBuffer buffer;
+    buffer.setData(fileBytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    const QSize size = reader.canRead() ? reader.size() : QSize();
+    return size.isValid() && !size.isEmpty() && size.width() < side && size.height() < side;
 }
 
 // -1 and -2 of the exchange (closed link, failed send) are -3 to a caller.
@@ -139,7 +160,17 @@ int GXDeviceTiberne::sendFile(const QString& path, const QByteArray& fileBytes)
 {
     if (!isLinkOpen())
         return kConfirmInvalid;
-    Command c = command("sendFile", GXItemHead::withMode(MODE_SET_FILE_SYNC), gxframe::uploadData(path, fileBytes));
+    return sendUpload(path, gxframe::hostPacket(GXItemHead::withMode(MODE_SET_FILE_SYNC),
+                                                gxframe::uploadData(path, fileBytes)));
+}
+
+int GXDeviceTiberne::sendUpload(const QString& path, const QByteArray& packet)
+{
+    if (!isLinkOpen())
+        return kConfirmInvalid;
+    Command c;
+    c.name = "sendFile";
+    c.packet = packet;
     const int result = uploadResult(exchange(c));
     if (result != 0)
         GXLOG("sendFile %@: %d", path, result);
@@ -177,17 +208,23 @@ int GXDeviceTiberne::syncPhotoLibraryInfo(const std::shared_ptr<GXPLObject>& obj
         const auto channel = album ? album->channel() : nullptr;
         if (!channel)
             return kConfirmInvalid;
-        // Read first: a photo without a picture leaves nothing on the card.
-        const QByteArray picture = photo->imageDataForResolution(QSizeF(kSyncPictureSide, kSyncPictureSide));
-        if (picture.isEmpty()) {
-            GXLOG("The photo %@ cannot be read; nothing of it is sent", photo->path());
-            return kPhotoUnreadable;
-        }
         const QString base = gxframe::photoBasePath(channel->uuid(), album->uuid(), photo->uuid());
+        const QString picturePath = base + QStringLiteral(".JPG");
+        // Read first: a photo without a picture leaves nothing on the card.
+        // The room of a stored picture's upload serves the next one too.
+        thread_local QByteArray upload;
+        QByteArray fitted;
+        if (!storedPictureUpload(*photo, picturePath, kSyncPictureSide, upload)) {
+            fitted = photo->imageDataForResolution(QSizeF(kSyncPictureSide, kSyncPictureSide));
+            if (fitted.isEmpty()) {
+                GXLOG("The photo %@ cannot be read; nothing of it is sent", photo->path());
+                return kPhotoUnreadable;
+            }
+        }
         const int record = sendFile(base + QStringLiteral(".INI"), gxframe::syncRecord(photo->title(), photo->description()));
         if (record != 0)
             return record;
-        return sendFile(base + QStringLiteral(".JPG"), picture);
+        return fitted.isEmpty() ? sendUpload(picturePath, upload) : sendFile(picturePath, fitted);
     }
     return kConfirmInvalid;
 }

@@ -3,7 +3,11 @@
 #include "frame-link/GXItemHead.h"
 #include "gxaddon/GXStringExtend.h"
 
+#include <QFile>
 #include <QStringDecoder>
+
+#include <cstdint>
+#include <cstring>
 
 namespace gxframe {
 
@@ -41,6 +45,33 @@ QByteArray channelSyncRecord(const QString& title, const QString& description, c
 QByteArray uploadData(const QString& path, const QByteArray& fileBytes)
 {
     return fixedField(path.toUtf8(), kUploadPathSize) + fileBytes;
+}
+
+bool readUploadPacket(const QString& source, const QString& path, QByteArray& packet)
+{
+    static_assert(kUploadFileOffset == 1 + int(GXItemHead::kSize) + kUploadPathSize);
+    packet.resize(0);
+    QFile in(source);
+    if (source.isEmpty() || !in.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = in.size();
+    if (size <= 0 || size > qint64(UINT32_MAX) - kUploadPathSize)
+        return false;
+    // Read straight into place: a picture is copied once, from the file.
+    packet.resize(qsizetype(kUploadFileOffset + size + 4));
+    char* data = packet.data();
+    if (in.read(data + kUploadFileOffset, size) != size || !in.atEnd()) {
+        packet.resize(0);
+        return false;
+    }
+    GXItemHead head = GXItemHead::withMode(MODE_SET_FILE_SYNC);
+    head.datalen = uint32_t(kUploadPathSize + size);
+    const QByteArray lead = leadAndHeader(head);
+    const QByteArray field = fixedField(path.toUtf8(), kUploadPathSize);
+    std::memcpy(data, lead.constData(), size_t(lead.size()));
+    std::memcpy(data + lead.size(), field.constData(), size_t(field.size()));
+    std::memset(data + kUploadFileOffset + size, 0, 4);
+    return true;
 }
 
 QByteArray cardNameField(const QString& cardName)

@@ -6,7 +6,7 @@
 // one place that lays out these bytes; the frame's commands and the frame
 // simulator both use it.
 //
-// Pure functions; any thread.
+// Pure functions (readUploadPacket() reads a file); any thread.
 
 #include "platform/Value.h"
 
@@ -43,6 +43,15 @@ QByteArray channelSyncRecord(const QString& title, const QString& description, c
 // The data of an upload: the path in UTF-8 cut or zero-filled to 255 bytes,
 // then the file's bytes.
 QByteArray uploadData(const QString& path, const QByteArray& fileBytes);
+
+// The whole upload packet of a file read from `source`, built in `packet`
+// (whose room is reused from one upload to the next): the lead byte, the
+// upload's head, the path field, the file's bytes and the terminator, the
+// same bytes as a host packet of uploadData(). The file's bytes are at
+// kUploadFileOffset on. False, and `packet` empty, when the file cannot be
+// read whole.
+constexpr int kUploadFileOffset = 1 + 30 + kUploadPathSize;
+bool readUploadPacket(const QString& source, const QString& path, QByteArray& packet);
 
 // A card name as the gallery operations carry it: UTF-8, cut or zero-filled to
 // 6 bytes.

@@ -41,7 +41,9 @@ int readn(int fd, void* buffer, size_t n)
 
 QByteArray readBytes(int fd, size_t n)
 {
-    QByteArray bytes(int(n), '\0');
+    // Left unfilled: the read writes every byte that is kept.
+    QByteArray bytes;
+    bytes.resize(qsizetype(n));
     const int got = n ? readn(fd, bytes.data(), n) : 0;
     bytes.truncate(got);
     return bytes;

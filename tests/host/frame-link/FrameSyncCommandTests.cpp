@@ -6,6 +6,10 @@
 
 #include "frame-link/GXFrameFiles.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <thread>
@@ -71,6 +75,33 @@ TEST(FrameSyncFiles, PathsAndTheUploadAndCardFields)
     // The id keeps whole characters only: "Kärten" is 7 bytes.
     EXPECT_EQ(gxframe::cardNameInField(QStringLiteral("Kärten")), QStringLiteral("Kärte"));
     EXPECT_EQ(gxframe::cardNameInField(QStringLiteral("ääää")), QStringLiteral("äää"));
+}
+
+TEST(FrameSyncFiles, AnUploadReadFromItsFileIsTheHostPacketOfItsData)
+{
+    QTemporaryDir dir;
+    const QString big = dir.filePath("big.jpg"), small = dir.filePath("small.jpg");
+    const QByteArray bigBytes = QByteArray(70000, 'b') + "end", smallBytes = "tiny";
+    for (const auto& [path, bytes] : {std::pair{big, bigBytes}, std::pair{small, smallBytes}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const auto expected = [](const QString& cardPath, const QByteArray& bytes) {
+        return gxframe::hostPacket(GXItemHead::withMode(MODE_SET_FILE_SYNC), gxframe::uploadData(cardPath, bytes));
+    };
+    // One buffer for all: a smaller file after a larger one leaves nothing of it behind.
+    QByteArray packet;
+    ASSERT_TRUE(gxframe::readUploadPacket(big, "/C/A/P.JPG", packet));
+    EXPECT_EQ(packet, expected("/C/A/P.JPG", bigBytes));
+    EXPECT_EQ(packet.mid(gxframe::kUploadFileOffset, 3), "bbb");
+    ASSERT_TRUE(gxframe::readUploadPacket(small, QString(300, QLatin1Char('p')), packet));
+    EXPECT_EQ(packet, expected(QString(300, QLatin1Char('p')), smallBytes));
+
+    for (const QString& unreadable : {dir.filePath("missing.jpg"), QString(), dir.path()}) {
+        EXPECT_FALSE(gxframe::readUploadPacket(unreadable, "/C/A/P.JPG", packet)) << unreadable.toStdString();
+        EXPECT_TRUE(packet.isEmpty());
+    }
 }
 
 TEST(FrameSyncFiles, TheFileListKeepsOnlyPicturesByTheirUUIDs)
@@ -202,6 +233,44 @@ TEST_F(FrameSyncCommands, UploadsAndTheFramesRefusals)
     QFile::remove(photo->path());
     EXPECT_EQ(device->syncPhotoLibraryInfo(photo), GXDeviceTiberne::kPhotoUnreadable);
     EXPECT_TRUE(uploads(frame).isEmpty());
+    device->disconnect();
+}
+
+TEST_F(FrameSyncCommands, APictureThatFitsTheFrameGoesAsStoredAndALargerOneFitted)
+{
+    auto& frame = addFrame();
+    auto device = connectedFrame(frame);
+    auto channel = addGalleryChannel("Sizes", {0});
+    auto album = channel->albums().at(0);
+    struct Case {
+        QSize size;
+        bool asStored;
+    };
+    const Case cases[] = {{{48, 32}, true}, {{959, 40}, true}, {{960, 40}, false}, {{40, 1200}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        auto photo = addPhoto(album, "Sized");
+        QImage picture(c.size, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray stored;
+        QBuffer buffer(&stored);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG", 80);
+        ASSERT_TRUE(photo->writeImageData(stored));
+
+        frame.clearCards();
+        EXPECT_EQ(device->syncPhotoLibraryInfo(photo), 0);
+        const QByteArray sent = frame.cardFiles().at(gxframe::photoBasePath(channel->uuid(), album->uuid(), photo->uuid()) + ".JPG");
+        EXPECT_EQ(sent == stored, c.asStored);
+        EXPECT_EQ(sent, photo->imageDataForResolution(QSizeF(960, 960)));
+        EXPECT_LT(std::max(QImage::fromData(sent).width(), QImage::fromData(sent).height()), 961);
+    }
+    // Bytes that are no picture are not sent, record included.
+    auto broken = addPhoto(album, "Broken");
+    ASSERT_TRUE(broken->writeImageData("not a picture"));
+    frame.clearCards();
+    EXPECT_EQ(device->syncPhotoLibraryInfo(broken), GXDeviceTiberne::kPhotoUnreadable);
+    EXPECT_TRUE(frame.cardFiles().empty());
     device->disconnect();
 }
 
