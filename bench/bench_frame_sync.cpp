@@ -2,8 +2,8 @@
 // picture from the gallery in a temporary folder to the frame simulator's
 // card on loopback (one exchange with its confirmation per file), against a
 // plain loopback TCP transfer of the same bytes in the same run. All report
-// bytes per second; the synchronisation's counter "ratio" is its rate over
-// the plain transfer's, and it aims at 0.8 or more. The protocol confirms
+// bytes per second (medians of repetitions); the synchronisation's counter
+// "ratio" is its rate over the plain transfer's, and it aims at 0.8 or more. The protocol confirms
 // every file before the next one leaves, so the same transfer with a
 // two-byte answer after each file is measured too ("ratio_confirmed": the
 // synchronisation's rate over that one's): it is the floor the frame's
@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -129,6 +130,8 @@ void BM_SyncToFrame(benchmark::State& state)
     framesim::Settings s;
     s.address = kFrame;
     s.cards = {framesim::Card{"SD", "SD card", 8 * 1024 * 1024, 8 * 1024 * 1024, true}};
+    // The card holds the files; the records need only the paths.
+    s.keepUploadData = false;
     framesim::FrameSimulator frame(s);
     if (!frame.start()) {
         state.SkipWithError("the simulator could not bind its address");
@@ -228,32 +231,70 @@ void BM_ConfirmedTransfer(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * w.bytes());
 }
 
-BENCHMARK(BM_PlainTransfer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_ConfirmedTransfer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_SyncToFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// Each is repeated, the repetitions of all three interleaved in a random
+// order, so that a busy machine weighs on them alike; the medians count (and
+// leave out a first, cold repetition).
+void configure(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(5)
+        ->Repetitions(9)
+        ->DisplayAggregatesOnly(true);
+}
 
+BENCHMARK(BM_PlainTransfer)->Apply(configure);
+BENCHMARK(BM_ConfirmedTransfer)->Apply(configure);
+BENCHMARK(BM_SyncToFrame)->Apply(configure);
+
+// Holds the results until all are in (with interleaving they come in any
+// order), then gives the synchronisation's median the ratios of the medians.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        std::vector<Run> out = runs;
-        for (Run& run : out) {
-            const std::string name = run.benchmark_name();
-            if (name.rfind("BM_PlainTransfer", 0) == 0)
-                m_plain = run.GetAdjustedRealTime();
-            if (name.rfind("BM_ConfirmedTransfer", 0) == 0)
-                m_confirmed = run.GetAdjustedRealTime();
-            if (name.rfind("BM_SyncToFrame", 0) == 0 && run.GetAdjustedRealTime() > 0 && m_plain > 0) {
-                run.counters["ratio"] = benchmark::Counter(m_plain / run.GetAdjustedRealTime());
-                run.counters["ratio_confirmed"] = benchmark::Counter(m_confirmed / run.GetAdjustedRealTime());
+        if (!runs.empty())
+            m_groups.push_back(runs);
+    }
+
+    void Finalize() override
+    {
+        std::stable_sort(m_groups.begin(), m_groups.end(), [](const auto& a, const auto& b) {
+            return a.at(0).family_index < b.at(0).family_index;
+        });
+        const double plain = medianTime("BM_PlainTransfer");
+        const double confirmed = medianTime("BM_ConfirmedTransfer");
+        for (std::vector<Run>& group : m_groups) {
+            for (Run& run : group) {
+                if (!isMedian(run, "BM_SyncToFrame") || run.GetAdjustedRealTime() <= 0)
+                    continue;
+                if (plain > 0)
+                    run.counters["ratio"] = benchmark::Counter(plain / run.GetAdjustedRealTime());
+                if (confirmed > 0)
+                    run.counters["ratio_confirmed"] = benchmark::Counter(confirmed / run.GetAdjustedRealTime());
             }
+            ConsoleReporter::ReportRuns(group);
         }
-        ConsoleReporter::ReportRuns(out);
+        ConsoleReporter::Finalize();
     }
 
 private:
-    double m_plain = 0;
-    double m_confirmed = 0;
+    static bool isMedian(const Run& run, const char* name)
+    {
+        return run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"
+            && run.run_name.function_name.rfind(name, 0) == 0;
+    }
+
+    double medianTime(const char* name) const
+    {
+        for (const std::vector<Run>& group : m_groups)
+            for (const Run& run : group)
+                if (isMedian(run, name))
+                    return run.GetAdjustedRealTime();
+        return 0;
+    }
+
+    std::vector<std::vector<Run>> m_groups;
 };
 
 } // namespace
@@ -265,8 +306,12 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     GXLog::setSink([](const QString&) {});
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     world();
     RatioReporter reporter;
