@@ -727,6 +727,8 @@ int GXDeviceTiberne::exchange(const Command& c)
         // Whatever an earlier exchange left unread is not this command's answer.
         gxframe::cleanPipe(fd);
         const size_t sent = gxframe::sendAll(fd, c.packet);
+        if (c.meanwhile && attempt == 0 && sent == size_t(c.packet.size()))
+            c.meanwhile();
         if (sent < size_t(c.packet.size())) {
             const size_t step = sent < 1 ? 0 : sent < 1 + GXItemHead::kSize ? 1
                               : sent < 1 + GXItemHead::kSize + dataLength ? 2 : 3;

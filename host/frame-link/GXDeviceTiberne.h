@@ -300,6 +300,9 @@ protected:
         // Read on the command link between the packet and its confirmation.
         std::function<bool(int fd)> immediateAnswer;
         const char* answerReason = "Can not read the answer.";
+        // Run once, after the packet has gone and before its confirmation is
+        // read: the sender's own work that the frame's handling then hides.
+        std::function<void()> meanwhile;
         bool logFailures = true;
     };
     // 0 when confirmed; the confirmation's negative value (-3, -12 to -15),
@@ -365,6 +368,8 @@ private:
     bool transferStopped(Transfer& run, bool honourStop = true);
     bool deleteAndWait(Transfer& run, const QString& commandID, bool honourStop);
     bool upload(Transfer& run, const std::shared_ptr<GXPLObject>& object);
+    // Counts an upload's result; false when it ends the transfer.
+    bool uploaded(Transfer& run, int result);
     bool waitWhilePaused(Transfer& run);
     void postSyncError(Transfer& run, const QString& message);
     // An asynchronous command: up to three attempts, each with its pool entry.
@@ -373,7 +378,13 @@ private:
     // An asynchronous command whose data is `text` and whose id is the next one.
     QString textCommand(const char* name, uint8_t mode, const QString& text);
     // Sends an upload's whole packet (readUploadPacket(), hostPacket()).
-    int sendUpload(const QString& path, const QByteArray& packet);
+    int sendUpload(const QString& path, const QByteArray& packet, const std::function<void()>& meanwhile = {});
+    // A photo's picture as read for its upload.
+    struct PictureUpload;
+    // A photo's record, then its picture; `meanwhile` runs while the frame
+    // takes the picture.
+    int uploadPhoto(const GXPLPhoto& photo, const QString& basePath, PictureUpload& picture,
+                    const std::function<void()>& meanwhile);
     // Waits for the answer under the pool's lock; ends early once `stop` is
     // set, or once the link of `generation` is gone.
     std::optional<pw::Dictionary> waitForAsyncCmdResult(const QString& commandID, pw::Clock::Duration timeOut,

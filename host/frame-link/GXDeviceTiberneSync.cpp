@@ -90,6 +90,20 @@ struct GXDeviceTiberne::Transfer {
     int failedDeletions = 0;
 };
 
+// A photo's picture read for its upload: when it fits the frame as stored,
+// the whole upload packet; else it is fitted when its turn comes.
+struct GXDeviceTiberne::PictureUpload {
+    const GXPLPhoto* photo = nullptr; // the photo it was read for
+    bool stored = false;
+    QByteArray packet; // its room serves one photo after another
+
+    void read(const GXPLPhoto& of, const QString& cardPath)
+    {
+        photo = &of;
+        stored = storedPictureUpload(of, cardPath, kSyncPictureSide, packet);
+    }
+};
+
 // Commands
 
 QString GXDeviceTiberne::nextCommandID()
@@ -164,13 +178,14 @@ int GXDeviceTiberne::sendFile(const QString& path, const QByteArray& fileBytes)
                                                 gxframe::uploadData(path, fileBytes)));
 }
 
-int GXDeviceTiberne::sendUpload(const QString& path, const QByteArray& packet)
+int GXDeviceTiberne::sendUpload(const QString& path, const QByteArray& packet, const std::function<void()>& meanwhile)
 {
     if (!isLinkOpen())
         return kConfirmInvalid;
     Command c;
     c.name = "sendFile";
     c.packet = packet;
+    c.meanwhile = meanwhile;
     const int result = uploadResult(exchange(c));
     if (result != 0)
         GXLOG("sendFile %@: %d", path, result);
@@ -209,24 +224,34 @@ int GXDeviceTiberne::syncPhotoLibraryInfo(const std::shared_ptr<GXPLObject>& obj
         if (!channel)
             return kConfirmInvalid;
         const QString base = gxframe::photoBasePath(channel->uuid(), album->uuid(), photo->uuid());
-        const QString picturePath = base + QStringLiteral(".JPG");
-        // Read first: a photo without a picture leaves nothing on the card.
-        // The room of a stored picture's upload serves the next one too.
-        thread_local QByteArray upload;
-        QByteArray fitted;
-        if (!storedPictureUpload(*photo, picturePath, kSyncPictureSide, upload)) {
-            fitted = photo->imageDataForResolution(QSizeF(kSyncPictureSide, kSyncPictureSide));
-            if (fitted.isEmpty()) {
-                GXLOG("The photo %@ cannot be read; nothing of it is sent", photo->path());
-                return kPhotoUnreadable;
-            }
-        }
-        const int record = sendFile(base + QStringLiteral(".INI"), gxframe::syncRecord(photo->title(), photo->description()));
-        if (record != 0)
-            return record;
-        return fitted.isEmpty() ? sendUpload(picturePath, upload) : sendFile(picturePath, fitted);
+        thread_local PictureUpload picture;
+        picture.read(*photo, base + QStringLiteral(".JPG"));
+        return uploadPhoto(*photo, base, picture, {});
     }
     return kConfirmInvalid;
+}
+
+int GXDeviceTiberne::uploadPhoto(const GXPLPhoto& photo, const QString& basePath, PictureUpload& picture,
+                                 const std::function<void()>& meanwhile)
+{
+    const QString picturePath = basePath + QStringLiteral(".JPG");
+    // Read first: a photo without a picture leaves nothing on the card.
+    QByteArray fitted;
+    if (!picture.stored) {
+        fitted = photo.imageDataForResolution(QSizeF(kSyncPictureSide, kSyncPictureSide));
+        if (fitted.isEmpty()) {
+            GXLOG("The photo %@ cannot be read; nothing of it is sent", photo.path());
+            return kPhotoUnreadable;
+        }
+    }
+    const int record = sendFile(basePath + QStringLiteral(".INI"), gxframe::syncRecord(photo.title(), photo.description()));
+    if (record != 0)
+        return record;
+    if (picture.stored)
+        return sendUpload(picturePath, picture.packet, meanwhile);
+    return sendUpload(picturePath,
+                      gxframe::hostPacket(GXItemHead::withMode(MODE_SET_FILE_SYNC), gxframe::uploadData(picturePath, fitted)),
+                      meanwhile);
 }
 
 QString GXDeviceTiberne::textCommand(const char* name, uint8_t mode, const QString& text)
@@ -471,7 +496,11 @@ bool GXDeviceTiberne::deleteAndWait(Transfer& run, const QString& commandID, boo
 
 bool GXDeviceTiberne::upload(Transfer& run, const std::shared_ptr<GXPLObject>& object)
 {
-    const int result = syncPhotoLibraryInfo(object);
+    return uploaded(run, syncPhotoLibraryInfo(object));
+}
+
+bool GXDeviceTiberne::uploaded(Transfer& run, int result)
+{
     if (result == 0) {
         ++run.saved;
         return true;
@@ -592,6 +621,10 @@ bool GXDeviceTiberne::synchroniseChannel(Transfer& run, const GXPLChannel::Ptr& 
     if (!onCard && !upload(run, channel))
         return false;
 
+    // The next photo's picture is read while the frame takes this one's, in
+    // two rooms by turns.
+    PictureUpload pictures[2];
+    int current = 0;
     for (const auto& album : albums) {
         if (transferStopped(run))
             return false;
@@ -612,7 +645,14 @@ bool GXDeviceTiberne::synchroniseChannel(Transfer& run, const GXPLChannel::Ptr& 
             return false;
         if (!albumOnCard && !upload(run, album))
             return false;
-        for (const auto& photo : photos) {
+        const auto onCardAlready = [&](const GXPLAlbum::PhotoPtr& p) {
+            return albumOnCard && albumOnCard->count(p->uuid());
+        };
+        const auto basePath = [&](const GXPLPhoto& p) {
+            return gxframe::photoBasePath(channelUUID, album->uuid(), p.uuid());
+        };
+        for (size_t i = 0; i < photos.size(); ++i) {
+            const GXPLAlbum::PhotoPtr& photo = photos[i];
             if (!waitWhilePaused(run) || transferStopped(run))
                 return false;
             ++run.position;
@@ -621,10 +661,25 @@ bool GXDeviceTiberne::synchroniseChannel(Transfer& run, const GXPLChannel::Ptr& 
                                {QStringLiteral("photo"), photo->uuid()},
                                {QStringLiteral("current"), run.position},
                                {QStringLiteral("total"), run.total}});
-            if (albumOnCard && albumOnCard->count(photo->uuid()))
+            if (onCardAlready(photo))
                 continue;
-            if (!upload(run, photo))
+            const QString base = basePath(*photo);
+            PictureUpload& picture = pictures[current];
+            if (picture.photo != photo.get())
+                picture.read(*photo, base + QStringLiteral(".JPG"));
+            PictureUpload& ahead = pictures[1 - current];
+            ahead.photo = nullptr;
+            const auto next = std::find_if(photos.begin() + i + 1, photos.end(),
+                                           [&](const GXPLAlbum::PhotoPtr& p) { return !onCardAlready(p); });
+            const GXPLPhoto* nextPhoto = next != photos.end() ? next->get() : nullptr;
+            const auto readAhead = [&] {
+                if (nextPhoto)
+                    ahead.read(*nextPhoto, basePath(*nextPhoto) + QStringLiteral(".JPG"));
+            };
+            if (!uploaded(run, uploadPhoto(*photo, base, picture, readAhead)))
                 return false;
+            picture.photo = nullptr;
+            current = 1 - current;
         }
     }
     return true;
