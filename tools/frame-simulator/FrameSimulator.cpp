@@ -814,6 +814,9 @@ bool FrameSimulator::changeSettings(const std::array<uint8_t, 10>& block)
 
 void FrameSimulator::answerOnRequestLink(const Packet& packet, const Reaction& reaction)
 {
+    // Uploads, the bulk of a synchronisation, have no answer: no copy of the settings for them.
+    if (packet.head.mode == MODE_SET_FILE_SYNC)
+        return;
     const Settings s = settings();
     QByteArray data;
     switch (packet.head.mode) {
