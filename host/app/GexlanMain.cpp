@@ -22,6 +22,8 @@
 #include "ui/menus/GXValueMenu.h"
 #include "ui/viewer/GXConsolePlayer.h"
 #include "ui/viewer/GXRemoteControl.h"
+#include "ui/wizards/GXExportController.h"
+#include "ui/wizards/GXImportController.h"
 
 #include "channels/GXChannel.h"
 #include "channels/GXChannelManager.h"
@@ -138,6 +140,8 @@ GexlanMain::~GexlanMain()
     m_framePagesController.reset();
     m_settingsMenus.reset();
     m_consolePlayer.reset();
+    m_importController.reset();
+    m_exportController.reset();
     m_plugInController.reset();
     m_galleryMove.reset();
     m_actions.reset();
@@ -204,6 +208,8 @@ void GexlanMain::loadMainInterface()
     // Texts and pictures of the interface file.
     ui.applicationMenu->setTitle(GXLocalized::text("Pellwick"));
     ui.actionQuit->setText(GXLocalized::text("QuitPellwick"));
+    ui.actionImport->setText(GXLocalized::text("ImportChannelListMenu"));
+    ui.actionExport->setText(GXLocalized::text("ExportChannelListMenu"));
     ui.previewTitle->setText(GXLocalized::text("Preview"));
     ui.subscribeButton->setImages(QStringLiteral("button_add"), QStringLiteral("button_add_click"));
     ui.channelButton->setImages(QStringLiteral("button_channel"), QStringLiteral("button_channel_click"));
@@ -212,6 +218,8 @@ void GexlanMain::loadMainInterface()
 
     connect(this, &GexlanMain::quitConfirmed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(ui.actionQuit, &QAction::triggered, this, &GexlanMain::terminate);
+    connect(ui.actionImport, &QAction::triggered, this, &GexlanMain::openImportPanel);
+    connect(ui.actionExport, &QAction::triggered, this, &GexlanMain::openExportPanel);
     connect(m_mainWindow, &GXMainWindow::closeRequested, this, &GexlanMain::terminate);
     connect(ui.playPause, &QAbstractButton::clicked, this, &GexlanMain::togglePlay);
     connect(ui.subscribeButton, &QAbstractButton::clicked, this, &GexlanMain::openPictrovePlugInMenu);
@@ -358,6 +366,19 @@ void GexlanMain::handleFileToOpen()
 void GexlanMain::openImportPanel()
 {
     emit importPanelRequested();
+    if (!m_importController && m_services.channels)
+        m_importController = std::make_unique<GXImportController>(*m_services.channels);
+    if (m_importController)
+        m_importController->openPanel(fileToOpen());
+    setFileToOpen(QString());
+}
+
+void GexlanMain::openExportPanel()
+{
+    if (!m_exportController && m_services.channels)
+        m_exportController = std::make_unique<GXExportController>(*m_services.channels);
+    if (m_exportController)
+        m_exportController->openPanel();
 }
 
 QString GexlanMain::fileToOpen() const

@@ -35,6 +35,8 @@ class GXChannelListController;
 class GXGalleryController;
 class GXGalleryMoveController;
 class GXChannelPage;
+class GXExportController;
+class GXImportController;
 class GXDevicePairingController;
 class GXFrameGalleryLocationController;
 class GXFramePagesController;
@@ -87,8 +89,12 @@ public:
     void togglePlay();
     // The add-channel panel; a new channel joins the group selected in the sidebar.
     void openPictrovePlugInMenu();
-    // Opens the channel-list import wizard on `fileToOpen`.
+    // Opens the channel-list import wizard, on `fileToOpen` when it names a
+    // file (and clears it), and the export wizard; both are made once and kept.
     void openImportPanel();
+    void openExportPanel();
+    GXImportController* importController() const { return m_importController.get(); }
+    GXExportController* exportController() const { return m_exportController.get(); }
     // The pairing dialog, run modally (nothing without a frame link).
     void openDevicePairingPanel();
     GXDevicePairingController* devicePairingController();
@@ -188,6 +194,9 @@ private:
     QStringList m_observedNames;
     pw::Array m_funcList;
     QTimer* m_syncImageRotaterTimer = nullptr;
+    // The channel-list wizards, made at their first opening.
+    std::unique_ptr<GXImportController> m_importController;
+    std::unique_ptr<GXExportController> m_exportController;
     mutable std::mutex m_fileToOpenLock;
     QString m_fileToOpen;
     bool m_appInitialized = false;

@@ -9,6 +9,8 @@
 #include "ui/mainwindow/GXMainFrameController.h"
 #include "ui/mainwindow/GXMainDisplayController.h"
 #include "ui/mainwindow/GXMainWindow.h"
+#include "ui/wizards/GXImportController.h"
+#include "ui_Import.h"
 
 #include "channels/GXChannelManager.h"
 #include "gallery/GXPLChannel.h"
@@ -20,6 +22,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QMainWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -261,12 +264,20 @@ TEST_F(FileHandOver, AChannelListOpenedBeforeLaunchingWaitsForItsEnd)
 {
     GexlanMain& app = makeMain();
     QSignalSpy imports(&app, &GexlanMain::importPanelRequested);
+    ASSERT_TRUE(pw::test::writeFile(home.root() + "/groups.pwgm",
+                                    pw::toXMLPropertyList(pw::Dictionary{{"type", 0}, {"channels", pw::Array{}}})));
     EXPECT_TRUE(app.applicationOpenFile(home.root() + "/groups.pwgm"));
     EXPECT_EQ(imports.count(), 0);
     EXPECT_EQ(app.fileToOpen(), home.root() + "/groups.pwgm");
     app.applicationDidFinishLaunching();
     EXPECT_EQ(imports.count(), 1);
     EXPECT_TRUE(alerts->shown().empty());
+    EXPECT_TRUE(app.fileToOpen().isEmpty()) << "the import wizard took it";
+    ASSERT_TRUE(app.importController());
+    EXPECT_TRUE(app.importController()->window()->isVisible());
+    EXPECT_EQ(app.importController()->currentPage(), app.importController()->ui().restoreModeView)
+        << "opened on the page for the file's type";
+    app.importController()->close();
 }
 
 TEST_F(FileHandOver, AfterLaunchingOnlyTheExactExtensionOpensTheImport)
