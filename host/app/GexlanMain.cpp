@@ -214,7 +214,6 @@ void GexlanMain::loadMainInterface()
     ui.subscribeButton->setImages(QStringLiteral("button_add"), QStringLiteral("button_add_click"));
     ui.channelButton->setImages(QStringLiteral("button_channel"), QStringLiteral("button_channel_click"));
     ui.playPause->setImages(QStringLiteral("button_play"), QStringLiteral("button_play_click"));
-    ui.channelButton->setEnabled(false);
 
     connect(this, &GexlanMain::quitConfirmed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(ui.actionQuit, &QAction::triggered, this, &GexlanMain::terminate);
@@ -223,6 +222,11 @@ void GexlanMain::loadMainInterface()
     connect(m_mainWindow, &GXMainWindow::closeRequested, this, &GexlanMain::terminate);
     connect(ui.playPause, &QAbstractButton::clicked, this, &GexlanMain::togglePlay);
     connect(ui.subscribeButton, &QAbstractButton::clicked, this, &GexlanMain::openPictrovePlugInMenu);
+    // The Channel button opens the Channel menu under itself.
+    connect(ui.channelButton, &QAbstractButton::clicked, this, [this] {
+        QAbstractButton* button = m_mainWindow->ui.channelButton;
+        m_actions->channelMenu()->popup(button->mapToGlobal(QPoint(0, button->height())));
+    });
     connect(ui.dropButton, &QAbstractButton::clicked, this, &GexlanMain::openPreview);
     connect(m_mainWindow, &GXMainWindow::becameKey, this, &GexlanMain::becomeKeyWindow);
     connect(m_mainWindow, &GXMainWindow::resignedKey, this, &GexlanMain::resignKeyWindow);

@@ -9,6 +9,8 @@
 #include "ui/mainwindow/GXMainSplitView.h"
 #include "ui/mainwindow/GXMainWindow.h"
 
+#include <QApplication>
+#include <QMenu>
 #include <QTest>
 #include <QTreeView>
 
@@ -174,6 +176,18 @@ TEST_F(AppFixture, ThePanesArrowTogglesItAndShowsWhichWayItGoes)
     QTest::mouseClick(ui.dropButton, Qt::LeftButton);
     EXPECT_FALSE(app.previewIsOpened());
     EXPECT_EQ(ui.previewBox->height(), 38);
+}
+
+TEST_F(AppFixture, TheChannelButtonOpensTheChannelMenu)
+{
+    GexlanMain& app = makeMain();
+    QAbstractButton* button = app.mainWindow()->ui.channelButton;
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu) << "a menu pops up under the button";
+    EXPECT_FALSE(menu->actions().isEmpty());
+    menu->close();
 }
 
 } // namespace
