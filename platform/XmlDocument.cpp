@@ -1,5 +1,7 @@
 #include "platform/XmlDocument.h"
 
+#include "platform/Utf8.h"
+
 #include <libxml/SAX2.h>
 #include <libxml/encoding.h>
 #include <libxml/hash.h>
@@ -8,6 +10,7 @@
 #include <libxml/xmlerror.h>
 
 #include <QHash>
+#include <QSet>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -163,7 +166,7 @@ void collectError(void* userData, xmlErrorPtr error)
 inline QString fromXmlChars(const xmlChar* s)
 {
     const char* c = reinterpret_cast<const char*>(s);
-    return QString::fromUtf8(c, qsizetype(std::strlen(c)));
+    return textFromUtf8(c, qsizetype(std::strlen(c)));
 }
 
 // Strings that recur in a document are made once: element and attribute names
@@ -194,7 +197,7 @@ public:
             m_whitespace.insert(QByteArray(c, qsizetype(length)), text);
             return text;
         }
-        return QString::fromUtf8(c, qsizetype(length));
+        return textFromUtf8(c, qsizetype(length));
     }
 
 private:
@@ -249,6 +252,61 @@ void appendEscaped(QByteArray& out, const QString& text, bool attribute)
     out += buffer.toUtf8();
 }
 
+// The attribute names one tag has been given so far: a strict parse refuses a
+// tag that names an attribute twice. Few names are compared in place.
+class TagNames {
+public:
+    explicit TagNames(size_t count) : m_many(count > 8)
+    {
+        if (m_many)
+            m_set.reserve(qsizetype(count));
+    }
+
+    // Whether the name is new to the tag (and now taken).
+    bool take(const QString& name)
+    {
+        if (m_many) {
+            const qsizetype before = m_set.size();
+            m_set.insert(name);
+            return m_set.size() != before;
+        }
+        for (const QString* taken : m_few) {
+            if (*taken == name)
+                return false;
+        }
+        m_few.push_back(&name);
+        return true;
+    }
+
+private:
+    bool m_many;
+    std::vector<const QString*> m_few;
+    QSet<QString> m_set;
+};
+
+// "xmlns" for the default namespace, else "xmlns:prefix".
+QString declarationName(const xmlChar* prefix)
+{
+    return prefix ? QStringLiteral("xmlns:") + fromXmlChars(prefix) : QStringLiteral("xmlns");
+}
+
+// An attribute value or namespace name as the parser hands it over: without
+// entity substitution a literal '&' comes as "&#38;".
+QString attributeText(const char* text, qsizetype length)
+{
+    if (!std::memchr(text, '&', size_t(length)))
+        return textFromUtf8(text, length);
+    QByteArray value(text, length);
+    value.replace("&#38;", "&");
+    return textFromUtf8(value);
+}
+
+QString attributeText(const xmlChar* text)
+{
+    const char* c = reinterpret_cast<const char*>(text);
+    return attributeText(c, qsizetype(std::strlen(c)));
+}
+
 } // namespace
 
 // Copies libxml2's tree into ours, in the document's arena: adjacent text is
@@ -281,6 +339,10 @@ private:
     XmlElement* copyElement(const xmlNode* node)
     {
         XmlElement* element = make<XmlElement>(qualifiedName(node->ns, node->name), m_arena);
+        for (const xmlNs* ns = node->nsDef; ns; ns = ns->next) {
+            if (ns->href)
+                element->m_namespaces.push_back({declarationName(ns->prefix), attributeText(ns->href)});
+        }
         size_t attributes = 0;
         for (const xmlAttr* a = node->properties; a; a = a->next)
             ++attributes;
@@ -437,7 +499,8 @@ class XmlStreamBuilder {
 public:
     explicit XmlStreamBuilder(std::pmr::memory_resource* arena) : m_arena(arena) {}
 
-    void startElement(const xmlChar* localname, const xmlChar* prefix, int attributeCount, const xmlChar** attributes)
+    void startElement(const xmlChar* localname, const xmlChar* prefix, int namespaceCount, const xmlChar** namespaces,
+                      int attributeCount, const xmlChar** attributes)
     {
         if (m_depth == 0 && m_root)
             return; // nothing after the root element
@@ -445,6 +508,14 @@ public:
         auto* element = new (m_arena->allocate(sizeof(XmlElement), alignof(XmlElement)))
             XmlElement(m_strings.qualifiedName(prefix, localname), m_arena);
         element->m_inArena = true;
+        if (namespaceCount > 0) {
+            element->m_namespaces.reserve(size_t(namespaceCount));
+            // Two pointers per declaration: prefix (null for the default namespace), namespace name.
+            for (int i = 0; i < namespaceCount; ++i) {
+                if (const xmlChar* uri = namespaces[2 * i + 1])
+                    element->m_namespaces.push_back({declarationName(namespaces[2 * i]), attributeText(uri)});
+            }
+        }
         if (attributeCount > 0) {
             element->m_attributes.reserve(size_t(attributeCount));
             // Five pointers per attribute: local name, prefix, URI, value, end of value.
@@ -538,16 +609,9 @@ private:
         open.children.clear();
     }
 
-    // Without entity substitution the parser hands over a literal '&' as "&#38;".
     static QString attributeValue(const xmlChar* begin, const xmlChar* end)
     {
-        const char* b = reinterpret_cast<const char*>(begin);
-        const qsizetype length = qsizetype(end - begin);
-        if (!std::memchr(b, '&', size_t(length)))
-            return QString::fromUtf8(b, length);
-        QByteArray value(b, length);
-        value.replace("&#38;", "&");
-        return QString::fromUtf8(value);
+        return attributeText(reinterpret_cast<const char*>(begin), qsizetype(end - begin));
     }
 
     std::pmr::memory_resource* m_arena;
@@ -660,13 +724,22 @@ void XmlElement::writeTo(QByteArray& out) const
     const QByteArray name = m_name.toUtf8();
     out += '<';
     out += name;
-    for (const XmlAttribute& a : m_attributes) {
+    // A tidy parse keeps a repeated attribute, and a built tree may declare a
+    // namespace as an attribute too: the first of a name is written.
+    TagNames taken(m_namespaces.size() + m_attributes.size());
+    auto writeAttribute = [&](const XmlAttribute& a) {
+        if (!taken.take(a.name))
+            return;
         out += ' ';
         out += a.name.toUtf8();
         out += "=\"";
         appendEscaped(out, a.value, true);
         out += '"';
-    }
+    };
+    for (const XmlAttribute& declaration : m_namespaces)
+        writeAttribute(declaration);
+    for (const XmlAttribute& a : m_attributes)
+        writeAttribute(a);
     if (m_children.empty()) {
         out += "/>";
         return;
@@ -710,11 +783,11 @@ XmlStreamBuilder* builderOf(void* context)
     return state ? state->builder : nullptr;
 }
 
-void onStartElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int,
-                    const xmlChar**, int attributeCount, int, const xmlChar** attributes)
+void onStartElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar*, int namespaceCount,
+                    const xmlChar** namespaces, int attributeCount, int, const xmlChar** attributes)
 {
     if (XmlStreamBuilder* builder = builderOf(context))
-        builder->startElement(localname, prefix, attributeCount, attributes);
+        builder->startElement(localname, prefix, namespaceCount, namespaces, attributeCount, attributes);
 }
 
 void onEndElement(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar*)

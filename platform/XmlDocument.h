@@ -13,8 +13,14 @@
 // declared in the DTD) is refused, in any encoding, before the parser reads it;
 // attribute defaults of a DTD are never applied. Names are kept as written, prefix included
 // ("media:content"), whether or not the prefix is declared; namespace declarations
-// are not attributes. Comments and processing instructions are dropped; CDATA and
-// resolved entities become text.
+// are not attributes, but an element keeps those it was read with for writing.
+// Comments and processing instructions are dropped; CDATA and resolved entities
+// become text.
+//
+// What is written reads back under a strict parse as the tree it was written
+// from, whatever a tidy parse let in: a repeated attribute is written once (the
+// first, which attribute() gives), and an element's namespace declarations are
+// written with it, so that its prefixed names stay bound.
 
 #include <QByteArray>
 #include <QString>
@@ -86,7 +92,8 @@ struct XmlAttribute {
 class XmlElement final : public XmlNode {
 public:
     explicit XmlElement(QString name, std::pmr::memory_resource* memory = std::pmr::get_default_resource())
-        : XmlNode(Kind::Element), m_name(std::move(name)), m_attributes(memory), m_children(memory)
+        : XmlNode(Kind::Element), m_name(std::move(name)), m_attributes(memory), m_namespaces(memory),
+          m_children(memory)
     {
     }
 
@@ -125,6 +132,9 @@ private:
 
     QString m_name;
     std::pmr::vector<XmlAttribute> m_attributes;
+    // The namespace declarations of a parsed element, as written: "xmlns" or
+    // "xmlns:prefix" and the namespace name. Only the writer reads them.
+    std::pmr::vector<XmlAttribute> m_namespaces;
     std::pmr::vector<XmlNodePtr> m_children;
 };
 

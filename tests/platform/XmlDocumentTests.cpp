@@ -350,6 +350,70 @@ TEST(XmlDocument, WrittenDocumentReadsBackUnchanged)
     EXPECT_EQ(read->stringValue(), tricky);
 }
 
+// A tidy parse lets in what a strict one refuses; what the writer makes of it
+// a strict parse reads back as the same tree: the first of a repeated
+// attribute, and the namespace declarations the names were read with.
+TEST(XmlDocument, WhatIsWrittenAStrictParseReadsBackAsTheSameTree)
+{
+    struct Case {
+        const char* document;
+        const char* written; // the root element
+    };
+    const Case cases[] = {
+        {R"(<a x="1" y="2" x="3"/>)", R"(<a x="1" y="2"/>)"},
+        {R"(<a><b p:x="1" p:x="2">t</b></a>)", R"(<a><b p:x="1">t</b></a>)"},
+        {R"(<rss xmlns:media="urn:m"><media:content media:url="u"/></rss>)",
+         R"(<rss xmlns:media="urn:m"><media:content media:url="u"/></rss>)"},
+        {R"(<feed xmlns="urn:atom" xmlns:p="urn:p"><entry p:a="1"/></feed>)",
+         R"(<feed xmlns="urn:atom" xmlns:p="urn:p"><entry p:a="1"/></feed>)"},
+        {R"(<r xmlns:p="urn:1"><p:e xmlns:p="urn:2" p:a="x"/><p:f/></r>)",
+         R"(<r xmlns:p="urn:1"><p:e xmlns:p="urn:2" p:a="x"/><p:f/></r>)"},
+        {R"(<r xmlns:p="urn:1" p:a="1" p:a="2"><e a="1" a="1"/></r>)", R"(<r xmlns:p="urn:1" p:a="1"><e a="1"/></r>)"},
+        // Through libxml2's tree (a DOCTYPE): the same rules.
+        {R"(<!DOCTYPE r [<!ENTITY v "value">]><r xmlns:p="urn:1" p:a="&v;" p:a="2" b="1" b="2"/>)",
+         R"(<r xmlns:p="urn:1" p:a="value" b="1"/>)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        auto tidy = parse(c.document, Mode::Tidy);
+        ASSERT_TRUE(tidy);
+        EXPECT_EQ(tidy->rootElement()->toXml().toStdString(), c.written);
+        const QByteArray written = tidy->toXml();
+        QString error;
+        auto strict = XmlDocument::parse(written, Mode::Strict, &error);
+        ASSERT_TRUE(strict) << error.toStdString();
+        EXPECT_EQ(strict->toXml(), written);
+    }
+
+    // A tree built with a declaration as an attribute writes it once.
+    auto root = std::make_unique<XmlElement>("rss");
+    root->setAttribute("xmlns:media", "urn:m");
+    root->appendElement("media:content").setAttribute("url", "u");
+    const QByteArray built = XmlDocument(std::move(root)).toXml();
+    auto read = XmlDocument::parse(built, Mode::Strict);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->toXml(), built);
+    EXPECT_EQ(read->rootElement()->toXml(), R"(<rss xmlns:media="urn:m"><media:content url="u"/></rss>)");
+}
+
+// U+FEFF may begin a name, a value or a text; a UTF-8 conversion would take it
+// for a byte-order mark and drop it, leaving an element without a name.
+TEST(XmlDocument, ALeadingZeroWidthNoBreakSpaceIsKept)
+{
+    const QString bom = QString(QChar(0xFEFF));
+    for (Mode mode : {Mode::Strict, Mode::Tidy}) {
+        QByteArray text = "<r><~e ~a=\"~v\">~t</~e></r>";
+        auto doc = XmlDocument::parse(text.replace("~", "\xEF\xBB\xBF"), mode);
+        ASSERT_TRUE(doc);
+        const XmlElement* e = doc->rootElement()->childElements().at(0);
+        EXPECT_EQ(e->name(), bom + "e");
+        ASSERT_TRUE(e->attribute(QString(bom + "a")));
+        EXPECT_EQ(*e->attribute(QString(bom + "a")), bom + "v");
+        EXPECT_EQ(e->stringValue(), bom + "t");
+        EXPECT_TRUE(XmlDocument::parse(doc->toXml(), Mode::Strict));
+    }
+}
+
 TEST(XmlDocument, CharactersXmlCannotCarryAreReplacedSoTheFileStaysReadable)
 {
     QString bad = QStringLiteral("a");
