@@ -11,6 +11,8 @@
 
 #include "platform/Value.h"
 
+#include "platform/Utf8.h"
+
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <plist/plist.h>
@@ -204,7 +206,7 @@ std::optional<QString> BinaryReader::readString(uchar kind, uint64_t pos, uint64
     if (kind == 0x5) {
         if (std::memchr(bytes, 0, size_t(length)))
             return std::nullopt; // a writer would cut it at the NUL
-        return QString::fromUtf8(bytes, qsizetype(length));
+        return textFromUtf8(bytes, qsizetype(length));
     }
     QString s(qsizetype(length), Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(s.data());
@@ -695,7 +697,7 @@ std::optional<Value> XmlReader::leafValue(Frame& frame, bool& absent)
     switch (frame.kind) {
     case Kind::Key:
     case Kind::String:
-        return Value(frame.text.isEmpty() ? QString(QLatin1String("")) : QString::fromUtf8(frame.text));
+        return Value(frame.text.isEmpty() ? QString(QLatin1String("")) : textFromUtf8(frame.text));
     case Kind::True:
     case Kind::False:
         return Value(frame.kind == Kind::True);
@@ -833,7 +835,27 @@ std::optional<Value> XmlReader::read(const QByteArray& bytes)
 
 // ---- Value to libplist ----------------------------------------------------
 
-plist_t toPlist(const Value& value, int depth)
+enum class Form { Binary, Xml };
+
+// Whether an XML list carries the text as it is: XML 1.0 has no way to write
+// most control characters or U+FFFE and U+FFFF, and a reader would refuse the
+// whole file.
+bool xmlCanCarry(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != 0x9 && u != 0xA && u != 0xD) || u == 0xFFFE || u == 0xFFFF)
+            return false;
+    }
+    return true;
+}
+
+bool canHold(const QString& text, Form form)
+{
+    return propertyListCanHoldString(text) && (form == Form::Binary || xmlCanCarry(text));
+}
+
+plist_t toPlist(const Value& value, int depth, Form form)
 {
     if (depth > kMaxNesting)
         return nullptr;
@@ -847,8 +869,8 @@ plist_t toPlist(const Value& value, int depth)
     case Value::Type::Real:
         return plist_new_real(*value.toReal());
     case Value::Type::String:
-        if (!propertyListCanHoldString(*value.string()))
-            return nullptr; // never cut
+        if (!canHold(*value.string(), form))
+            return nullptr; // never cut or changed
         return plist_new_string(value.string()->toUtf8().constData());
     case Value::Type::Data: {
         const QByteArray& d = *value.data();
@@ -861,7 +883,8 @@ plist_t toPlist(const Value& value, int depth)
         const auto date = writableDate(t.toMSecsSinceEpoch() - kDateEpochMSecs);
         if (!date)
             return nullptr;
-        return plist_new_date(date->first, date->second);
+        // XML keeps whole seconds; libplist would cut a date before 2001 towards 2001.
+        return plist_new_date(date->first, form == Form::Xml ? 0 : date->second);
     }
     case Value::Type::Uid:
         if (value.uid()->index > uint64_t(kMaxUid))
@@ -870,7 +893,7 @@ plist_t toPlist(const Value& value, int depth)
     case Value::Type::Array: {
         PlistPtr array(plist_new_array());
         for (const Value& element : *value.array()) {
-            plist_t item = toPlist(element, depth + 1);
+            plist_t item = toPlist(element, depth + 1, form);
             if (!item)
                 return nullptr;
             plist_array_append_item(array.get(), item);
@@ -882,9 +905,9 @@ plist_t toPlist(const Value& value, int depth)
         for (const auto& [key, element] : *value.dictionary()) {
             if (element.isNull())
                 continue; // a Null entry reads as absent anyway
-            if (!propertyListCanHoldString(key))
+            if (!canHold(key, form))
                 return nullptr;
-            plist_t item = toPlist(element, depth + 1);
+            plist_t item = toPlist(element, depth + 1, form);
             if (!item)
                 return nullptr;
             plist_dict_set_item(dictionary.get(), key.toUtf8().constData(), item);
@@ -932,7 +955,7 @@ std::optional<Value> parsePropertyList(const QByteArray& bytes)
 
 QByteArray toXMLPropertyList(const Value& root)
 {
-    PlistPtr node(toPlist(root, 0));
+    PlistPtr node(toPlist(root, 0, Form::Xml));
     if (!node)
         return {};
     char* xml = nullptr;
@@ -941,12 +964,16 @@ QByteArray toXMLPropertyList(const Value& root)
     QByteArray out = xml ? QByteArray(xml, qsizetype(length)) : QByteArray();
     if (xml)
         plist_to_xml_free(xml);
+    // A reader turns a carriage return written as it is into a line feed; only
+    // text holds one (the writer's own layout uses line feeds).
+    if (out.contains('\r'))
+        out.replace("\r", "&#13;");
     return out;
 }
 
 QByteArray toBinaryPropertyList(const Value& root)
 {
-    PlistPtr node(toPlist(root, 0));
+    PlistPtr node(toPlist(root, 0, Form::Binary));
     if (!node)
         return {};
     char* bin = nullptr;

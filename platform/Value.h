@@ -113,8 +113,11 @@ private:
 // anyway) and return an empty byte array for what a property list cannot hold
 // (never a cut or changed value): a Null root or array element, a string or key
 // that propertyListCanHoldString() refuses, a date that propertyListCanHoldDate()
-// refuses, a UID past 32 bits, nesting deeper than 250. The readers refuse a UID
-// past 32 bits too (an XML "CF$UID" dictionary holding one stays a dictionary).
+// refuses, a UID past 32 bits, nesting deeper than 250. The XML writer also
+// refuses a string or key holding a character XML 1.0 cannot carry (a control
+// character other than tab, line feed and carriage return; U+FFFE, U+FFFF),
+// which a binary list keeps; it keeps dates to the second. The readers refuse a
+// UID past 32 bits too (an XML "CF$UID" dictionary holding one stays a dictionary).
 std::optional<Value> parsePropertyList(const QByteArray& bytes);
 QByteArray toXMLPropertyList(const Value& root);
 QByteArray toBinaryPropertyList(const Value& root);

@@ -152,8 +152,25 @@ bool GXConfigurationManager::loadConfiguration()
     std::map<QString, pw::Dictionary> table;
     bool skipped = false;
     for (const auto& [category, keys] : *categories) {
-        if (const pw::Dictionary* dictionary = keys.dictionary()) {
-            table[category] = *dictionary;
+        // A binary file may hold what this XML file cannot (a control
+        // character): taken, it would make every later save fail.
+        auto storable = [&name = category](const pw::Dictionary& entries) {
+            return !pw::toXMLPropertyList(pw::Value(pw::Dictionary{{name, pw::Value(entries)}})).isEmpty();
+        };
+        const pw::Dictionary* dictionary = keys.dictionary();
+        if (dictionary && !storable({})) {
+            GXLOG("settings category %@ cannot be stored in the settings file; ignored", category);
+            skipped = true;
+        } else if (dictionary) {
+            pw::Dictionary& kept = table[category];
+            for (const auto& [key, value] : *dictionary) {
+                if (!storable({{key, value}})) {
+                    GXLOG("setting %@ in %@ cannot be stored in the settings file; ignored", key, category);
+                    skipped = true;
+                    continue;
+                }
+                kept.emplace(key, value);
+            }
         } else {
             GXLOG("settings category %@ is not a dictionary; ignored", category);
             skipped = true;

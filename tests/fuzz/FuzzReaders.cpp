@@ -49,14 +49,44 @@ pw::Value everyKind()
 
 // ---- property lists ---------------------------------------------------------
 
+// The value with every date cut to its whole second, as an XML list keeps it.
+pw::Value wholeSeconds(const pw::Value& value)
+{
+    if (const QDateTime* date = value.date()) {
+        const qint64 ms = date->toMSecsSinceEpoch();
+        return pw::Value(QDateTime::fromMSecsSinceEpoch(ms - ((ms % 1000) + 1000) % 1000, Qt::UTC));
+    }
+    if (const pw::Array* array = value.array()) {
+        pw::Array out;
+        for (const pw::Value& element : *array)
+            out.push_back(wholeSeconds(element));
+        return pw::Value(std::move(out));
+    }
+    if (const pw::Dictionary* dictionary = value.dictionary()) {
+        pw::Dictionary out;
+        for (const auto& [key, element] : *dictionary)
+            out.emplace(key, wholeSeconds(element));
+        return pw::Value(std::move(out));
+    }
+    return value;
+}
+
 // What a reader accepts the writers can write, and the binary writer keeps it whole.
-void checkWritesBack(const pw::Value& value)
+void checkWritesBack(const pw::Value& value, bool fromBinary)
 {
     const QByteArray binary = pw::toBinaryPropertyList(value);
     check(!binary.isEmpty(), "a property list that was read can be written as a binary list");
-    check(!pw::toXMLPropertyList(value).isEmpty(), "a property list that was read can be written as an XML list");
     const auto again = pw::parsePropertyList(binary);
     check(again && *again == value, "a property list written back reads as the same value");
+    // An XML list cannot carry every string a binary one can (most control
+    // characters): the XML writer refuses such a value, else it reads back whole
+    // but for its dates, which XML keeps to the second.
+    const QByteArray xml = pw::toXMLPropertyList(value);
+    check(!xml.isEmpty() || fromBinary, "an XML property list that was read can be written as an XML list");
+    if (xml.isEmpty())
+        return;
+    const auto fromXml = pw::parsePropertyList(xml);
+    check(fromXml && *fromXml == wholeSeconds(value), "a property list written back as XML reads as the same value");
 }
 
 QString readPropertyList(const QByteArray& bytes)
@@ -64,7 +94,7 @@ QString readPropertyList(const QByteArray& bytes)
     const auto value = pw::parsePropertyList(bytes);
     if (!value)
         return QStringLiteral("refused");
-    checkWritesBack(*value);
+    checkWritesBack(*value, bytes.startsWith("bplist00"));
     return QStringLiteral("read ") + value->debugString();
 }
 
@@ -212,7 +242,11 @@ QString readXml(const QByteArray& bytes, pw::XmlDocument::Mode mode)
     const auto document = pw::XmlDocument::parse(bytes, mode);
     if (!document)
         return QStringLiteral("refused");
-    (void)document->toXml();
+    // What the writer writes, a strict parse reads back as the same tree.
+    const QByteArray written = document->toXml();
+    const auto again = pw::XmlDocument::parse(written, pw::XmlDocument::Mode::Strict);
+    check(again != nullptr, "a document that was read is written so that a strict parse reads it");
+    check(again->toXml() == written, "a document written and read again is the same tree");
     return QStringLiteral("read <") + document->rootElement()->name() + QLatin1Char('>');
 }
 

@@ -415,6 +415,38 @@ TEST(PropertyList, StringsTheWritersWouldCutAreRefusedNeverCut)
     EXPECT_EQ(pw::parsePropertyList(binaryList({QByteArray("\x62\xd8\x3c\xdf\x9e", 5)})), Value(QString::fromUtf8("🎞")));
 }
 
+// XML 1.0 cannot carry most control characters, nor U+FFFE and U+FFFF: an XML
+// list holding one would be refused whole on the next read. The XML writer
+// refuses the value instead; a binary list keeps it, and it is read from one.
+TEST(PropertyList, StringsAnXMLListCannotCarryAreRefusedByTheXMLWriterOnly)
+{
+    const QString controls[] = {QString::fromUtf8("a\x01" "b"), QString::fromUtf8("tab\tok\x1F"),
+                                QString(u'x') + QChar(0xFFFE), QString(u'x') + QChar(0xFFFF)};
+    for (const QString& s : controls) {
+        SCOPED_TRACE(s.toStdString());
+        EXPECT_TRUE(pw::toXMLPropertyList(Value(s)).isEmpty());
+        EXPECT_TRUE(pw::toXMLPropertyList(Value(Dictionary{{"k", Value(Array{Value(s)})}})).isEmpty());
+        EXPECT_TRUE(pw::toXMLPropertyList(Value(Dictionary{{s, Value(1)}})).isEmpty()) << "a key";
+        const Value kept(Dictionary{{s, Value(s)}});
+        EXPECT_EQ(pw::parsePropertyList(pw::toBinaryPropertyList(kept)), kept);
+    }
+    // What XML carries still goes through whole: a carriage return, a line break, a tab.
+    const Value fine(QString::fromUtf8("line\r\nbreak\ttab \xC2\x85 \x7F \xEF\xBF\xBD"));
+    EXPECT_EQ(pw::parsePropertyList(pw::toXMLPropertyList(fine)), fine);
+}
+
+// A text that begins with U+FEFF keeps it (a UTF-8 conversion would take it
+// for a byte-order mark and drop it): "\uFEFFa" and "a" stay two keys.
+TEST(PropertyList, ALeadingZeroWidthNoBreakSpaceIsKept)
+{
+    const QString bom = QString(QChar(0xFEFF));
+    const Value value(Dictionary{{bom + "a", Value(bom + bom + "text")}, {"a", Value(bom)}});
+    for (const Format& format : kFormats)
+        EXPECT_EQ(pw::parsePropertyList(format.write(value)), value) << format.name;
+    // An ASCII-form string of a binary list holding those bytes.
+    EXPECT_EQ(pw::parsePropertyList(binaryList({QByteArray("\x54\xEF\xBB\xBF" "a", 5)})), Value(bom + "a"));
+}
+
 TEST(PropertyList, XMLListsMayUseNoEntitiesOfTheirOwn)
 {
     const QByteArray cases[] = {

@@ -303,6 +303,34 @@ TEST(ConfigurationManager, ACategoryThatIsNoDictionaryIsSkippedAndTheFileKeptAsi
     EXPECT_TRUE(root["Solvane J8"].isNull());
 }
 
+TEST(ConfigurationManager, ASettingOfABinaryFileThatTheXMLFileCannotHoldIsSkippedAndTheFileKeptAside)
+{
+    // A binary file (written elsewhere) may hold a control character, which the
+    // XML file this store writes cannot: taken, it would make every save fail.
+    ScopedHome home;
+    const QString path = home.dataFolder() + QStringLiteral("/config.plist");
+    const QString uuid = QStringLiteral("0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9");
+    const QByteArray bytes = pw::toBinaryPropertyList(pw::Value(pw::Dictionary{
+        {"Generic", pw::Dictionary{{"ApplicationUUID", uuid}, {"Name", QString::fromUtf8("bell\x07")},
+                                   {QString::fromUtf8("key\x01"), 1}}},
+        {QString::fromUtf8("Category\x02"), pw::Dictionary{{"a", 1}}},
+    }));
+    ASSERT_TRUE(writeFile(path, bytes));
+    LogCapture log;
+
+    GXConfigurationManager configuration(pw::test::bareServices(), home.dataFolder(), seedFolder());
+
+    EXPECT_EQ(configuration.getValueForKey(QStringLiteral("ApplicationUUID"), QStringLiteral("Generic")), pw::Value(uuid));
+    EXPECT_TRUE(configuration.getValueForKey(QStringLiteral("Name"), QStringLiteral("Generic")).isNull());
+    EXPECT_TRUE(log.contains(QStringLiteral("cannot be stored in the settings file")));
+    const QStringList aside = asideFiles(home.dataFolder(), QStringLiteral("config.plist"));
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(home.dataFolder() + u'/' + aside.first()), bytes);
+    EXPECT_EQ(fileContents(home.dataFolder())["Generic"]["ApplicationUUID"], pw::Value(uuid));
+    EXPECT_TRUE(configuration.setValue(pw::Value(2), QStringLiteral("Fine"), QStringLiteral("Generic")));
+    EXPECT_EQ(fileContents(home.dataFolder())["Generic"]["Fine"], pw::Value(2));
+}
+
 TEST(ConfigurationManager, AMissingSettingsFileIsNotSetAside)
 {
     ScopedHome home;
@@ -377,6 +405,7 @@ TEST(ConfigurationManager, AValueTheFileCannotHoldIsRefusedAndTheFileStaysAsItWa
     const pw::Value cases[] = {
         pw::Value(QDateTime(QDate(2100, 1, 1), QTime(0, 0), Qt::UTC)),
         pw::Value(QString::fromUtf8("a\0b", 3)),
+        pw::Value(QString::fromUtf8("a\x01" "b")),
         pw::Value(pw::Array{pw::Value(1), pw::Value()}),
     };
     for (const pw::Value& value : cases) {
