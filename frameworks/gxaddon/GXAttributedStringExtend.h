@@ -1,6 +1,6 @@
 #pragma once
 // GXAttributedStringExtend: factories of attributed strings that accept "no
-// string", and drawing aligned vertically in a rectangle.
+// string", drawing aligned vertically in a rectangle, and text wrapped into one.
 //
 // Threading: pure functions; drawing follows the rules of the QPainter used.
 
@@ -33,5 +33,15 @@ QRectF alignedRect(const QRectF& rect, qreal textHeight, int valign);
 
 // Draws the text into alignedRect(rect, its height, valign).
 void drawInRect(const GXAttributedString& string, QPainter& painter, const QRectF& rect, int valign);
+
+// The text on one line: every line and paragraph break becomes a space.
+QString oneLine(QString text);
+
+// Lines of the text fill the rectangle from its top, `lineSpacing` apart, as many
+// as fit whole; when text remains, the last of them ends in an ellipsis. A line
+// break in the text starts a new line. The font of `attributes` sets the measure;
+// each line is drawn with them, so give them a clipping paragraph style.
+void drawWrappedInRect(const QString& text, QPainter& painter, const QRectF& rect, const GXTextAttributes& attributes,
+                       qreal lineSpacing = 0);
 
 } // namespace GXAttributedStringExtend

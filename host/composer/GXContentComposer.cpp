@@ -15,11 +15,9 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
-#include <QTextLayout>
 
 #include <exception>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -77,14 +75,6 @@ GXTextAttributes attributes(int size, bool shadow, std::optional<GXParagraphStyl
     return a;
 }
 
-QString oneLine(QString text)
-{
-    for (QChar& c : text)
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029))
-            c = QLatin1Char(' ');
-    return text;
-}
-
 template <typename F>
 auto catchAndLog(F&& f) -> decltype(f())
 {
@@ -137,7 +127,7 @@ public:
         if (value.isEmpty() || box.width() <= 0 || box.height() <= 0)
             return;
         const QRectF rect = toCanvas(box);
-        QString shown = oneLine(value);
+        QString shown = GXAttributedStringExtend::oneLine(value);
         GXParagraphStyle paragraph = style.truncation == Truncation::Middle ? truncMiddleStyle() : truncTailStyle();
         if (style.truncation == Truncation::Middle)
             shown = QFontMetricsF(arial(style.size), m_painter.device()).elidedText(shown, Qt::ElideMiddle, rect.width());
@@ -151,56 +141,9 @@ public:
     // the last of them ends in an ellipsis.
     void flowing(const QString& value, const QRectF& box, int size, bool shadow, double lineSpacing = 0)
     {
-        if (value.isEmpty() || box.width() <= 0 || box.height() <= 0)
-            return;
-        const QRectF rect = toCanvas(box);
-        const QFont font = arial(size);
-        QString text = value;
-        for (QChar& c : text)
-            if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2029))
-                c = QChar::LineSeparator;
-
-        struct Line {
-            int start;
-            int length;
-            qreal y;
-            qreal height;
-        };
-        std::vector<Line> lines;
-        bool remains = false;
-        QTextLayout layout(text, font, m_painter.device());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        qreal y = 0;
-        for (;;) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(rect.width());
-            if (y + line.height() > rect.height() + 0.01) {
-                remains = true;
-                break;
-            }
-            lines.push_back({line.textStart(), line.textLength(), y, line.height()});
-            y += line.height() + lineSpacing;
-        }
-        layout.endLayout();
-        if (lines.empty())
-            return;
-
-        const GXTextAttributes a = attributes(size, shadow, GXParagraphStyle{Qt::AlignLeft, GXLineBreakMode::Clip});
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const Line& l = lines[i];
-            QString shown = text.mid(l.start, l.length);
-            if (remains && i + 1 == lines.size())
-                shown = QFontMetricsF(font, m_painter.device())
-                            .elidedText(oneLine(text.mid(l.start)).replace(QChar::LineSeparator, QLatin1Char(' ')),
-                                        Qt::ElideRight, rect.width());
-            shown.replace(QChar::LineSeparator, QLatin1Char(' '));
-            GXAttributedString(shown, a).draw(m_painter, QRectF(rect.x(), rect.y() + l.y, rect.width(), l.height));
-        }
+        GXAttributedStringExtend::drawWrappedInRect(
+            value, m_painter, toCanvas(box), attributes(size, shadow, GXParagraphStyle{Qt::AlignLeft, GXLineBreakMode::Clip}),
+            lineSpacing);
     }
 
     // A picture scaled into `area` (never enlarged) and centred there.

@@ -12,12 +12,10 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <any>
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -123,58 +121,16 @@ public:
     {
         if (text.isEmpty() || yUp.width() <= 0 || yUp.height() <= 0)
             return;
-        GXAttributedStringExtend::drawInRect(GXAttributedString(oneLine(text), a), m_painter, flip(yUp), valign);
+        GXAttributedStringExtend::drawInRect(GXAttributedString(GXAttributedStringExtend::oneLine(text), a), m_painter, flip(yUp), valign);
     }
 
     // Lines wrap from the top of the rectangle with `spacing` between them; the
     // last line that fits whole ends in an ellipsis when text remains.
     void wrapped(const QString& value, const QRectF& yUp, int size, const QColor& color, qreal spacing)
     {
-        if (value.isEmpty() || yUp.width() <= 0 || yUp.height() <= 0)
-            return;
-        const QRectF rect = flip(yUp);
-        const QFont font = arial(size);
-        QString text = value;
-        for (QChar& c : text)
-            if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2029))
-                c = QChar::LineSeparator;
-
-        struct Line {
-            int start;
-            int length;
-            qreal y;
-            qreal height;
-        };
-        std::vector<Line> lines;
-        bool remains = false;
-        QTextLayout layout(text, font, m_painter.device());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (qreal y = 0;;) {
-            QTextLine l = layout.createLine();
-            if (!l.isValid())
-                break;
-            l.setLineWidth(rect.width());
-            if (y + l.height() > rect.height() + 0.01) {
-                remains = true;
-                break;
-            }
-            lines.push_back({l.textStart(), l.textLength(), y, l.height()});
-            y += l.height() + spacing;
-        }
-        layout.endLayout();
-
-        const GXTextAttributes a = attributes(size, color, GXParagraphStyle{Qt::AlignLeft, GXLineBreakMode::Clip});
-        const QFontMetricsF metrics(font, m_painter.device());
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const Line& l = lines[i];
-            QString shown = text.mid(l.start, l.length);
-            if (remains && i + 1 == lines.size())
-                shown = metrics.elidedText(oneLine(text.mid(l.start)), Qt::ElideRight, rect.width());
-            GXAttributedString(oneLine(shown), a).draw(m_painter, QRectF(rect.x(), rect.y() + l.y, rect.width(), l.height));
-        }
+        GXAttributedStringExtend::drawWrappedInRect(
+            value, m_painter, flip(yUp), attributes(size, color, GXParagraphStyle{Qt::AlignLeft, GXLineBreakMode::Clip}),
+            spacing);
     }
 
     // The header, the logo, the feed's title and the date.
@@ -218,14 +174,6 @@ public:
     void end() { m_painter.end(); }
 
 private:
-    static QString oneLine(QString text)
-    {
-        for (QChar& c : text)
-            if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2029) || c == QChar::LineSeparator)
-                c = QLatin1Char(' ');
-        return text;
-    }
-
     pw::Image::Ptr loadLogo() const
     {
         // The logo's address comes from the feed: only web addresses are fetched.
