@@ -250,7 +250,17 @@ Arrangement arrangement(int layout, qreal W, qreal H, bool landscape)
         a.band = QRectF(0, A - b, W, b);
         a.panel = QRectF(0, 0, W, A - b);
     };
-    const QColor black(Qt::black);
+    // Layouts 3 to 5: the title in black on the band, the text on the panel.
+    auto banded = [&](qreal b, const QRectF& title, int titleSize, qreal titleSpacing, const QRectF& text,
+                      qreal textSpacing) {
+        bandUnderHeader(b);
+        a.titleRect = title;
+        a.titleSize = titleSize;
+        a.titleColor = QColor(Qt::black);
+        a.titleSpacing = titleSpacing;
+        a.textRect = text;
+        a.textSpacing = textSpacing;
+    };
     const QColor white(Qt::white);
     switch (layout * 2 + (landscape ? 0 : 1)) {
     case 4: { // 2, landscape: picture left, text panel right
@@ -283,71 +293,36 @@ Arrangement arrangement(int layout, qreal W, qreal H, bool landscape)
     case 6: { // 3, landscape
         const qreal b = A * 200 / 444;
         const qreal qx = 29 + W * 200 / 800 + 24;
-        bandUnderHeader(b);
+        banded(b, QRectF(qx, A - b + (b - 120) / 2, (W - 29) - qx, 120), 43, 10, QRectF(29, 35, W - 58, (A - b) - 25 - 35),
+               20);
         a.picture = QRectF(29, A - b, W * 200 / 800, b);
-        a.titleRect = QRectF(qx, A - b + (b - 120) / 2, (W - 29) - qx, 120);
-        a.titleSize = 43;
-        a.titleColor = black;
-        a.titleSpacing = 10;
-        a.textRect = QRectF(29, 35, W - 58, (A - b) - 25 - 35);
-        a.textSpacing = 20;
         break;
     }
     case 7: { // 3, portrait
         const qreal b = A * 333 / 764;
-        bandUnderHeader(b);
+        banded(b, QRectF(20, A - b, W - 40, 118), 43, 5, QRectF(20, 31, W - 40, (A - b) - 31 - 20), 10);
         a.picture = QRectF(134, A - b + 134, W - 268, b - 134);
-        a.titleRect = QRectF(20, A - b, W - 40, 118);
-        a.titleSize = 43;
-        a.titleColor = black;
-        a.titleSpacing = 5;
-        a.textRect = QRectF(20, 31, W - 40, (A - b) - 31 - 20);
-        a.textSpacing = 10;
         break;
     }
     case 8: { // 4, landscape
         const qreal b = A * 154 / 444;
-        bandUnderHeader(b);
-        a.titleRect = QRectF(29, A - b + 20, W - 58, b - 40);
-        a.titleSize = 40;
-        a.titleColor = black;
-        a.titleSpacing = 10;
-        a.textRect = QRectF(29, 31, W - 58, (A - b) - 32 - 31);
-        a.textSpacing = 17;
+        banded(b, QRectF(29, A - b + 20, W - 58, b - 40), 40, 10, QRectF(29, 31, W - 58, (A - b) - 32 - 31), 17);
         break;
     }
     case 9: { // 4, portrait
         const qreal b = A * 235 / 764;
-        bandUnderHeader(b);
-        a.titleRect = QRectF(20, A - b + 38, W - 40, b - 36 - 38);
-        a.titleSize = 43;
-        a.titleColor = black;
-        a.titleSpacing = 18;
-        a.textRect = QRectF(20, 37, W - 40, (A - b) - 37 - 28);
+        banded(b, QRectF(20, A - b + 38, W - 40, b - 36 - 38), 43, 18, QRectF(20, 37, W - 40, (A - b) - 37 - 28), 18);
         a.textSize = 22;
-        a.textSpacing = 18;
         break;
     }
     case 10: { // 5, landscape
         const qreal b = A * 314 / 444;
-        bandUnderHeader(b);
-        a.titleRect = QRectF(29, A - b + 30, W - 58, b - 70);
-        a.titleSize = 45;
-        a.titleColor = black;
-        a.titleSpacing = 29;
-        a.textRect = QRectF(29, 23, W - 58, (A - b) - 27 - 23);
-        a.textSpacing = 10;
+        banded(b, QRectF(29, A - b + 30, W - 58, b - 70), 45, 29, QRectF(29, 23, W - 58, (A - b) - 27 - 23), 10);
         break;
     }
     default: { // 5, portrait
         const qreal b = A * 515 / 764;
-        bandUnderHeader(b);
-        a.titleRect = QRectF(20, A - b + 40, W - 40, b - 80);
-        a.titleSize = 43;
-        a.titleColor = black;
-        a.titleSpacing = 38;
-        a.textRect = QRectF(20, 55, W - 40, (A - b) - 55 - 23);
-        a.textSpacing = 10;
+        banded(b, QRectF(20, A - b + 40, W - 40, b - 80), 43, 38, QRectF(20, 55, W - 40, (A - b) - 55 - 23), 10);
         break;
     }
     }
