@@ -2,6 +2,7 @@
 
 #include "FBSettingController.h"
 #include "FBthread.h"
+#include "PTCatchAndLog.h"
 #include "PTPictroveUUIDs.h"
 #include "PTSettingValues.h"
 #include "PTSettingsArchive.h"
@@ -14,8 +15,6 @@
 
 #include <QSet>
 #include <QWidget>
-
-#include <exception>
 
 GX_EXPORT_PICTROVE_PLUGIN(PTFacebook)
 
@@ -47,13 +46,9 @@ private:
 
 } // namespace
 
-PTFacebook::PTFacebook(const QString& bundlePath) : PTPictroveBase(bundlePath) {}
+PTFacebook::PTFacebook(const QString& bundlePath) : PTServicePictroveBase(bundlePath) {}
 
-PTFacebook::PTFacebook(const PTFacebook& host, int)
-    : PTPictroveBase(host.sharedBundle()), m_overrides(host.m_overrides.fixedFor(host.bundle()))
-{
-    setCredentialStore(host.credentialStore());
-}
+PTFacebook::PTFacebook(const PTFacebook& host, int) : PTServicePictroveBase(host, RetrievalInstance{}) {}
 
 PTFacebook::~PTFacebook() = default;
 
@@ -109,32 +104,21 @@ pw::Dictionary PTFacebook::sessionOfSettings(const pw::Dictionary& settings) con
 
 std::vector<GXAlbum::Ptr> PTFacebook::retrieveAlbums(GXChannelInfo::Ptr channelInfo, double)
 {
-    try {
-        return newRetrievalInstance()->newInstanceToRetrieveAlbums(channelInfo);
-    } catch (const std::exception& e) {
-        GXLOG("Listing the albums failed: %@", e);
-        return {};
-    }
+    return pt::catchAndLog("Listing the albums",
+                           [&] { return newRetrievalInstance()->newInstanceToRetrieveAlbums(channelInfo); });
 }
 
 pw::Array PTFacebook::retrieveContentParameterList(GXChannelInfo::Ptr channelInfo, GXAlbum::Ptr ofAlbum, double)
 {
-    try {
+    return pt::catchAndLog("Listing the photos", [&] {
         return newRetrievalInstance()->newInstanceToRetrieveContentParameterList(channelInfo, ofAlbum);
-    } catch (const std::exception& e) {
-        GXLOG("Listing the photos failed: %@", e);
-        return {};
-    }
+    });
 }
 
 GXContent::Ptr PTFacebook::retrieveContent(const pw::Value& parameter, double)
 {
-    try {
-        return newRetrievalInstance()->newInstanceToRetrieveContent(parameter);
-    } catch (const std::exception& e) {
-        GXLOG("Loading a photo failed: %@", e);
-        return nullptr;
-    }
+    return pt::catchAndLog("Loading a photo",
+                           [&] { return newRetrievalInstance()->newInstanceToRetrieveContent(parameter); });
 }
 
 std::vector<GXAlbum::Ptr> PTFacebook::newInstanceToRetrieveAlbums(const GXChannelInfo::Ptr& channelInfo)

@@ -10,21 +10,17 @@
 //
 // Threading: the host's one instance serves the skeleton operations and makes
 // the retrieval instances from any thread; tests replace the service settings
-// and the clock (PTServiceOverrides). The wizards run on the main
+// and the clock (PTServicePictroveBase). The wizards run on the main
 // thread: each settings request makes a new one, and one still open stays
 // usable and finishes as an edit of the channel it was opened for.
 
-#include "PTPictroveBase.h"
-#include "PTServiceOverrides.h"
-#include "PTServiceSettings.h"
-
-#include "platform/Clock.h"
+#include "PTServicePictroveBase.h"
 
 #include <memory>
 
 class FBSettingController;
 
-class PTFacebook : public PTPictroveBase {
+class PTFacebook : public PTServicePictroveBase {
 public:
     // Keys of the channel settings.
     static constexpr const char* kUIDKey = "uid";
@@ -56,13 +52,6 @@ public:
     // older clear values), as FBConnection restores it; empty without one.
     pw::Dictionary sessionOfSettings(const pw::Dictionary& settings) const;
 
-    // The plug-in's own settings, read afresh for every retrieval and every
-    // wizard unless replaced (tests).
-    PTServiceSettings serviceSettings() const { return m_overrides.serviceSettings(bundle()); }
-    void setServiceSettings(PTServiceSettings settings) { m_overrides.setServiceSettings(std::move(settings)); }
-    std::shared_ptr<pw::Clock> clock() const { return m_overrides.clock(); }
-    void setClock(std::shared_ptr<pw::Clock> clock) { m_overrides.setClock(std::move(clock)); }
-
     // The wizard opened last (tests look at it); nullptr before the first.
     FBSettingController* latestWizard() const { return m_latestWizard.lock().get(); }
 
@@ -80,7 +69,6 @@ private:
     pw::Array newInstanceToRetrieveContentParameterList(const GXChannelInfo::Ptr& channelInfo, const GXAlbum::Ptr& album);
     GXContent::Ptr newInstanceToRetrieveContent(const pw::Value& parameter);
 
-    PTServiceOverrides m_overrides;
     // Main thread: the wizards still open, kept until their window is closed.
     std::vector<std::shared_ptr<FBSettingController>> m_openWizards;
     std::weak_ptr<FBSettingController> m_latestWizard;

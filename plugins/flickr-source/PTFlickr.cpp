@@ -1,6 +1,7 @@
 #include "PTFlickr.h"
 
 #include "FlickrSettingController.h"
+#include "PTCatchAndLog.h"
 #include "PTExifDate.h"
 #include "PTPictroveUUIDs.h"
 #include "PTReplyTree.h"
@@ -15,8 +16,6 @@
 #include "platform/HttpClient.h"
 
 #include <QSet>
-
-#include <exception>
 
 GX_EXPORT_PICTROVE_PLUGIN(PTFlickr)
 
@@ -61,17 +60,15 @@ pw::Value photoParameter(const pw::Value& record, const pw::Dictionary* tokenPar
 
 } // namespace
 
-PTFlickr::PTFlickr(const QString& bundlePath) : PTPictroveBase(bundlePath)
+PTFlickr::PTFlickr(const QString& bundlePath) : PTServicePictroveBase(bundlePath)
 {
     // The host's instance makes no calls; its context stays empty.
     context = std::make_unique<FlickrContext>(PTServiceSettings());
     invoc = std::make_unique<FlickrCall>(*context, clock());
 }
 
-PTFlickr::PTFlickr(const PTFlickr& host, int)
-    : PTPictroveBase(host.sharedBundle()), m_overrides(host.m_overrides.fixedFor(host.bundle()))
+PTFlickr::PTFlickr(const PTFlickr& host, int) : PTServicePictroveBase(host, RetrievalInstance{})
 {
-    setCredentialStore(host.credentialStore());
     context = std::make_unique<FlickrContext>(serviceSettings());
     invoc = std::make_unique<FlickrCall>(*context, clock());
 }
@@ -106,16 +103,13 @@ QUrl PTFlickr::channelURLForSettings(const pw::Dictionary& settings) const
 
 bool PTFlickr::shouldPurgeOldDataBeforeImport(GXChannelInfo::Ptr channelInfo)
 {
-    try {
+    return pt::catchAndLog("Reading a channel's settings", [&] {
         std::optional<pw::Dictionary> settings = channelSettings(channelInfo);
         if (!settings)
             return false;
         const int64_t category = PTSettingValues::integer(*settings, kCategoryKey);
         return category == InterestingPhotos || category == KeywordSearch;
-    } catch (const std::exception& e) {
-        GXLOG("Reading a channel's settings failed: %@", e);
-        return false;
-    }
+    });
 }
 
 std::optional<QString> PTFlickr::tokenOfChannel(const pw::Dictionary& settings) const
@@ -141,35 +135,21 @@ GXAlbum::Ptr PTFlickr::pseudoAlbum(const char* albumID) const
 
 std::vector<GXAlbum::Ptr> PTFlickr::retrieveAlbums(GXChannelInfo::Ptr channelInfo, double)
 {
-    try {
-        std::unique_ptr<PTFlickr> instance = newRetrievalInstance();
-        return instance->privateRtrieveAlbums(channelInfo);
-    } catch (const std::exception& e) {
-        GXLOG("Listing the albums failed: %@", e);
-        return {};
-    }
+    return pt::catchAndLog("Listing the albums",
+                           [&] { return newRetrievalInstance()->privateRtrieveAlbums(channelInfo); });
 }
 
 pw::Array PTFlickr::retrieveContentParameterList(GXChannelInfo::Ptr channelInfo, GXAlbum::Ptr ofAlbum, double)
 {
-    try {
-        std::unique_ptr<PTFlickr> instance = newRetrievalInstance();
-        return instance->privateRetrieveContentParameterList(channelInfo, ofAlbum);
-    } catch (const std::exception& e) {
-        GXLOG("Listing the photos failed: %@", e);
-        return {};
-    }
+    return pt::catchAndLog("Listing the photos", [&] {
+        return newRetrievalInstance()->privateRetrieveContentParameterList(channelInfo, ofAlbum);
+    });
 }
 
 GXContent::Ptr PTFlickr::retrieveContent(const pw::Value& parameter, double timeOut)
 {
-    try {
-        std::unique_ptr<PTFlickr> instance = newRetrievalInstance();
-        return instance->privateRetrieveContent(parameter, timeOut);
-    } catch (const std::exception& e) {
-        GXLOG("Loading a photo failed: %@", e);
-        return nullptr;
-    }
+    return pt::catchAndLog("Loading a photo",
+                           [&] { return newRetrievalInstance()->privateRetrieveContent(parameter, timeOut); });
 }
 
 std::vector<GXAlbum::Ptr> PTFlickr::privateRtrieveAlbums(const GXChannelInfo::Ptr& channelInfo)

@@ -10,19 +10,15 @@
 //
 // Threading: the host's one instance serves the skeleton operations and makes
 // the retrieval instances; it may be called from any thread. Tests replace
-// the service settings and the clock (PTServiceOverrides). The settings
+// the service settings and the clock (PTServicePictroveBase). The settings
 // wizard runs on the main thread (PTPictroveBase).
 
 #include "FlickrClient.h"
-#include "PTPictroveBase.h"
-#include "PTServiceOverrides.h"
-#include "PTServiceSettings.h"
-
-#include "platform/Clock.h"
+#include "PTServicePictroveBase.h"
 
 #include <memory>
 
-class PTFlickr : public PTPictroveBase {
+class PTFlickr : public PTServicePictroveBase {
 public:
     // Keys of the channel settings.
     static constexpr const char* kCategoryKey = "category";
@@ -54,13 +50,6 @@ public:
 
     QString pictroveUUID() const override;
 
-    // The plug-in's own settings, read afresh for every retrieval and every
-    // opening of the wizard unless replaced (tests).
-    PTServiceSettings serviceSettings() const { return m_overrides.serviceSettings(bundle()); }
-    void setServiceSettings(PTServiceSettings settings) { m_overrides.setServiceSettings(std::move(settings)); }
-    std::shared_ptr<pw::Clock> clock() const { return m_overrides.clock(); }
-    void setClock(std::shared_ptr<pw::Clock> clock) { m_overrides.setClock(std::move(clock)); }
-
 protected:
     std::unique_ptr<PTSettingController> makeSettingController() override;
     QUrl channelURLForSettings(const pw::Dictionary& settings) const override;
@@ -79,8 +68,6 @@ private:
     GXAlbum::Ptr pseudoAlbum(const char* albumID) const;
     std::optional<QString> tokenOfChannel(const pw::Dictionary& settings) const;
     void execFlickrMethod(FlickrCallRequest& request) { invoc->execFlickrMethod(request); }
-
-    PTServiceOverrides m_overrides;
 
     std::unique_ptr<FlickrContext> context;
     std::unique_ptr<FlickrCall> invoc;

@@ -1,5 +1,6 @@
 #include "PTPicasa.h"
 
+#include "PTCatchAndLog.h"
 #include "PTPictroveUUIDs.h"
 #include "PTSecretSettings.h"
 #include "PTServiceCall.h"
@@ -18,13 +19,9 @@
 
 GX_EXPORT_PICTROVE_PLUGIN(PTPicasa)
 
-PTPicasa::PTPicasa(const QString& bundlePath) : PTPictroveBase(bundlePath) {}
+PTPicasa::PTPicasa(const QString& bundlePath) : PTServicePictroveBase(bundlePath) {}
 
-PTPicasa::PTPicasa(const PTPicasa& host, int)
-    : PTPictroveBase(host.sharedBundle()), m_overrides(host.m_overrides.fixedFor(host.bundle()))
-{
-    setCredentialStore(host.credentialStore());
-}
+PTPicasa::PTPicasa(const PTPicasa& host, int) : PTServicePictroveBase(host, RetrievalInstance{}) {}
 
 PTPicasa::~PTPicasa() = default;
 
@@ -71,13 +68,10 @@ std::optional<QString> PTPicasa::passwordOfChannel(const pw::Dictionary& setting
 
 bool PTPicasa::shouldPurgeOldDataBeforeImport(GXChannelInfo::Ptr channelInfo)
 {
-    try {
+    return pt::catchAndLog("Reading a channel's settings", [&] {
         std::optional<pw::Dictionary> settings = channelSettings(channelInfo);
         return settings && PTSettingValues::integer(*settings, kCategoryKey) == KeywordSearch;
-    } catch (const std::exception& e) {
-        GXLOG("Reading a channel's settings failed: %@", e);
-        return false;
-    }
+    });
 }
 
 PicasaWebService& PTPicasa::picasaWebServiceWithUsername(const QString& username, const QString& password)
@@ -93,22 +87,15 @@ PicasaWebService& PTPicasa::picasaWebServiceWithUsername(const QString& username
 
 std::vector<GXAlbum::Ptr> PTPicasa::retrieveAlbums(GXChannelInfo::Ptr channelInfo, double timeOut)
 {
-    try {
-        return newRetrievalInstance()->privateRetrieveAlbums(channelInfo, timeOut);
-    } catch (const std::exception& e) {
-        GXLOG("Listing the albums failed: %@", e);
-        return {};
-    }
+    return pt::catchAndLog("Listing the albums",
+                           [&] { return newRetrievalInstance()->privateRetrieveAlbums(channelInfo, timeOut); });
 }
 
 pw::Array PTPicasa::retrieveContentParameterList(GXChannelInfo::Ptr channelInfo, GXAlbum::Ptr ofAlbum, double timeOut)
 {
-    try {
+    return pt::catchAndLog("Listing the photos", [&] {
         return newRetrievalInstance()->privateRetrieveContentParameterList(channelInfo, ofAlbum, timeOut);
-    } catch (const std::exception& e) {
-        GXLOG("Listing the photos failed: %@", e);
-        return {};
-    }
+    });
 }
 
 std::vector<GXAlbum::Ptr> PTPicasa::privateRetrieveAlbums(const GXChannelInfo::Ptr& channelInfo, double timeOut)

@@ -13,20 +13,16 @@
 // Threading: the host's instance serves the skeleton operations and the
 // content items (touching none of its retrieval fields) from any thread and
 // makes the retrieval instances. Tests replace the service settings and the
-// clock (PTServiceOverrides). The settings wizard runs on the main thread
+// clock (PTServicePictroveBase). The settings wizard runs on the main thread
 // (PTPictroveBase).
 
-#include "PTPictroveBase.h"
-#include "PTServiceOverrides.h"
-#include "PTServiceSettings.h"
+#include "PTServicePictroveBase.h"
 #include "PicasaClient.h"
-
-#include "platform/Clock.h"
 
 #include <memory>
 #include <optional>
 
-class PTPicasa : public PTPictroveBase {
+class PTPicasa : public PTServicePictroveBase {
 public:
     // Keys of the channel settings.
     static constexpr const char* kCategoryKey = "category";
@@ -58,13 +54,6 @@ public:
 
     QString pictroveUUID() const override;
 
-    // The plug-in's own settings, read afresh for every retrieval and every
-    // opening of the wizard unless replaced (tests).
-    PTServiceSettings serviceSettings() const { return m_overrides.serviceSettings(bundle()); }
-    void setServiceSettings(PTServiceSettings settings) { m_overrides.setServiceSettings(std::move(settings)); }
-    std::shared_ptr<pw::Clock> clock() const { return m_overrides.clock(); }
-    void setClock(std::shared_ptr<pw::Clock> clock) { m_overrides.setClock(std::move(clock)); }
-
     // The channel's password: the store's item under "passwordRef", else the
     // clear "password" of older settings; none when neither gives one.
     std::optional<QString> passwordOfChannel(const pw::Dictionary& settings) const;
@@ -85,8 +74,6 @@ private:
     pw::Array privateRetrieveContentParameterList(const GXChannelInfo::Ptr& channelInfo, const GXAlbum::Ptr& ofAlbum,
                                                   double timeOut);
     pw::Array searchPhotos(const pw::Dictionary& settings, double timeOut);
-
-    PTServiceOverrides m_overrides;
 
     // Retrieval instances only.
     std::unique_ptr<PicasaWebService> picasaService;

@@ -1,3 +1,4 @@
+#include "PTCatchAndLog.h"
 #include "PTCheckListTable.h"
 #include "PTExifDate.h"
 #include "PTFoldOut.h"
@@ -7,6 +8,7 @@
 #include "PTSettingValues.h"
 #include "PTShuffle.h"
 
+#include "gxaddon/GXLog.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
+#include <stdexcept>
 
 TEST(PictroveUUIDs, AreTheSixFixedIdentities)
 {
@@ -29,6 +33,39 @@ TEST(PictroveUUIDs, AreTheSixFixedIdentities)
         EXPECT_TRUE(form.match(QString::fromLatin1(uuid)).hasMatch()) << uuid;
     EXPECT_STREQ(pt::kFacebookPictroveUUID, "432F972E-789D-423E-FFFF-DD779687E830");
     EXPECT_STREQ(pt::kDiskPictroveUUID, "2B54D762-01C4-4A51-B801-1A488DC6757F");
+}
+
+namespace {
+
+struct ThrowingSource {
+    std::shared_ptr<int> loadPhoto(bool fails)
+    {
+        return pt::catchAndLog("Loading a photo", [&] {
+            if (fails)
+                throw std::runtime_error("the answer is no photo");
+            return std::make_shared<int>(7);
+        });
+    }
+};
+
+} // namespace
+
+TEST(CatchAndLog, AThrowingCallAnswersNothingAndIsLoggedWhereItWasMade)
+{
+    std::vector<QString> lines;
+    GXLog::setSink([&lines](const QString& line) { lines.push_back(line); });
+    ThrowingSource source;
+    const std::shared_ptr<int> loaded = source.loadPhoto(false);
+    const std::shared_ptr<int> failed = source.loadPhoto(true);
+    GXLog::setSink(nullptr);
+
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(*loaded, 7);
+    EXPECT_FALSE(failed);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("SharedRoutineTests.cpp:"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" loadPhoto: Loading a photo failed: the answer is no photo")))
+        << lines[0].toStdString();
 }
 
 TEST(Shuffle, ExchangesTwoDrawnPositionsNTimes)
