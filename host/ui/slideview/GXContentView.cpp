@@ -96,21 +96,7 @@ void GXContentView::displayImage(const QImage& frame)
 
 void GXContentView::requestRedraw()
 {
-    if (GXMainThread::isMainThread()) {
-        update();
-        return;
-    }
-    // Frames come faster than a busy main thread may draw them: one redraw is
-    // queued at a time, and it draws the newest frame.
-    if (m_redrawPending.exchange(true))
-        return;
-    GXMainThread::perform(
-        this,
-        [this] {
-            m_redrawPending.store(false);
-            update();
-        },
-        GXMainThread::NoWait);
+    m_redraw.request();
 }
 
 QImage GXContentView::snapshot() const

@@ -15,6 +15,7 @@
 
 #include "composer/GXContentComposer.h"
 #include "platform/Clock.h"
+#include "ui/slideview/GXRedrawRequest.h"
 
 #include <QImage>
 #include <QPointer>
@@ -113,7 +114,7 @@ private:
 
     QSize m_canvasSize;
     std::atomic<bool> m_windowVisible{false};
-    std::atomic<bool> m_redrawPending{false};
+    GXRedrawRequest m_redraw{this};
     bool m_inLiveResize = false;
     QPointer<QWidget> m_trackedWindow;
 };

@@ -203,19 +203,7 @@ bool GXPlayerOSD::isAnimating() const
 void GXPlayerOSD::requestRedraw()
 {
     m_redrawRequests.fetch_add(1);
-    if (GXMainThread::isMainThread()) {
-        update();
-        return;
-    }
-    if (m_redrawPending.exchange(true))
-        return;
-    GXMainThread::perform(
-        this,
-        [this] {
-            m_redrawPending.store(false);
-            update();
-        },
-        GXMainThread::NoWait);
+    m_redraw.request();
 }
 
 // ---------------------------------------------------------------------------

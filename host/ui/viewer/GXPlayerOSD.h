@@ -13,6 +13,7 @@
 // thread. `m_lock` guards the held texts, icon, flags and timer ids.
 
 #include "platform/Clock.h"
+#include "ui/slideview/GXRedrawRequest.h"
 
 #include <QImage>
 #include <QString>
@@ -117,7 +118,7 @@ private:
 
     std::vector<QImage> m_loadingIndicatorImages;
     std::atomic<bool> m_windowVisible{false};
-    std::atomic<bool> m_redrawPending{false};
+    GXRedrawRequest m_redraw{this};
     std::atomic<int> m_redrawRequests{0};
     QWidget* m_followed = nullptr;
     class QTimer* m_fadeOutTimer = nullptr;
