@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 GX_EXPORT_PICTROVE_PLUGIN(PTiPhoto)
 
@@ -97,9 +98,14 @@ pw::Array PTiPhoto::retrieveContentParameterList(GXChannelInfo::Ptr channelInfo,
         if (!album)
             return list; // the host's placeholder, or not one of our albums
         list.reserve(size_t(album->keys.size()));
-        for (const QString& key : album->keys)
-            list.push_back(pw::Dictionary{{QString::fromLatin1(kParameterLibraryKey), album->library},
-                                          {QString::fromLatin1(kParameterPhotoKey), key}});
+        for (const QString& key : album->keys) {
+            // Built in a local and emplaced: GCC 12 falsely warns that the strings of
+            // a moved temporary may be uninitialised.
+            pw::Dictionary parameter;
+            parameter.emplace(QString::fromLatin1(kParameterLibraryKey), album->library);
+            parameter.emplace(QString::fromLatin1(kParameterPhotoKey), key);
+            list.emplace_back(std::move(parameter));
+        }
         const pw::Dictionary settings = channelSettings(channelInfo).value_or(pw::Dictionary{});
         if (PTSettingValues::integer(settings, kPlayModeKey) == 1)
             PTShuffle::shuffle(list);
