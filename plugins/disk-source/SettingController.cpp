@@ -1,9 +1,10 @@
 #include "SettingController.h"
 
 #include "PTDisk.h"
-#include "PTFolderChooser.h"
 #include "PTFoldOut.h"
+#include "PTFolderChooser.h"
 #include "PTHomePath.h"
+#include "PTTexts.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -16,16 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "gxaddon/GXRunAlertPanel.h"
-
 namespace {
-
-// A bundle without a string table: its keys show as they are written.
-const pw::Bundle& literalTexts()
-{
-    static const pw::Bundle* const bundle = new pw::Bundle(QString(), QString());
-    return *bundle;
-}
 
 QString lastPathComponent(const QString& path)
 {
@@ -39,7 +31,7 @@ QString lastPathComponent(const QString& path)
 
 QString SettingController::localized(const char* key) const
 {
-    return m_bundle ? m_bundle->localizedString(QString::fromUtf8(key)) : QString::fromUtf8(key);
+    return PTTexts::localized(m_bundle, key);
 }
 
 SettingController::SettingController(const pw::Bundle* bundle) : m_bundle(bundle)
@@ -208,13 +200,11 @@ void SettingController::apply()
 {
     if (m_imagePath->text().isEmpty()) {
         // Fixed texts, never looked up.
-        GXRunAlertPanel(literalTexts(), QStringLiteral("Alert"), QStringLiteral("The image path must be set!"),
-                        QStringLiteral("Ok"), std::nullopt, std::nullopt);
+        PTTexts::alert(nullptr, QStringLiteral("Alert"), QStringLiteral("The image path must be set!"));
         return;
     }
     if (m_channelName->text().isEmpty()) {
-        GXRunAlertPanel(m_bundle ? *m_bundle : literalTexts(), QStringLiteral("ChannelNameNotSet"),
-                        QStringLiteral("PleaseSetChannelName"), QStringLiteral("Ok"), std::nullopt, std::nullopt);
+        PTTexts::alert(m_bundle, QStringLiteral("ChannelNameNotSet"), QStringLiteral("PleaseSetChannelName"));
         return;
     }
     if (m_selector) {

@@ -1,5 +1,6 @@
 #include "FBSettingController.h"
 
+#include "PTTexts.h"
 #include "ui_MainSetting.h"
 
 #include "FBBrowserStepWindow.h"
@@ -17,7 +18,6 @@
 #include "PTWizardPages.h"
 
 #include "gxaddon/GXLog.h"
-#include "gxaddon/GXRunAlertPanel.h"
 
 #include <QButtonGroup>
 #include <QHeaderView>
@@ -162,14 +162,12 @@ FBSettingController::~FBSettingController()
 
 QString FBSettingController::localized(const char* key) const
 {
-    return FBundle ? FBundle->localizedString(QString::fromUtf8(key)) : QString::fromUtf8(key);
+    return PTTexts::localized(FBundle.get(), key);
 }
 
 void FBSettingController::alert(const char* titleKey, const char* messageKey) const
 {
-    static const pw::Bundle literal{QString(), QString()};
-    GXRunAlertPanel(FBundle ? *FBundle : literal, QString::fromLatin1(titleKey), QString::fromLatin1(messageKey),
-                    QStringLiteral("Ok"), std::nullopt, std::nullopt);
+    PTTexts::alert(FBundle.get(), QString::fromLatin1(titleKey), QString::fromLatin1(messageKey));
 }
 
 void FBSettingController::setResultDelegate(ResultSelector selector)

@@ -1,5 +1,6 @@
 #include "FlickrSettingController.h"
 
+#include "PTTexts.h"
 #include "ui_MainSetting.h"
 
 #include "PTCheckListModel.h"
@@ -18,7 +19,6 @@
 
 #include "gxaddon/GXImageTextCellDelegate.h"
 #include "gxaddon/GXLog.h"
-#include "gxaddon/GXRunAlertPanel.h"
 #include "platform/HttpClient.h"
 
 #include <QButtonGroup>
@@ -118,14 +118,12 @@ FlickrSettingController::~FlickrSettingController()
 
 QString FlickrSettingController::localized(const char* key) const
 {
-    return myBundle ? myBundle->localizedString(QString::fromUtf8(key)) : QString::fromUtf8(key);
+    return PTTexts::localized(myBundle.get(), key);
 }
 
 void FlickrSettingController::alert(const char* titleKey, const char* messageKey) const
 {
-    static const pw::Bundle literal{QString(), QString()};
-    GXRunAlertPanel(myBundle ? *myBundle : literal, QString::fromLatin1(titleKey), QString::fromLatin1(messageKey),
-                    QStringLiteral("Ok"), std::nullopt, std::nullopt);
+    PTTexts::alert(myBundle.get(), QString::fromLatin1(titleKey), QString::fromLatin1(messageKey));
 }
 
 void FlickrSettingController::setResultDelegate(ResultSelector selector)

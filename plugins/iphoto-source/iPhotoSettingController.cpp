@@ -1,5 +1,6 @@
 #include "iPhotoSettingController.h"
 
+#include "PTTexts.h"
 #include "ui_MainSetting.h"
 
 #include "PTCheckListModel.h"
@@ -12,8 +13,6 @@
 #include "PTWizardPages.h"
 #include "PTiPhoto.h"
 
-#include "gxaddon/GXRunAlertPanel.h"
-
 #include <algorithm>
 #include <QButtonGroup>
 #include <QDir>
@@ -21,17 +20,6 @@
 #include <QHeaderView>
 #include <QLayout>
 #include <QScreen>
-
-namespace {
-
-// A bundle without a string table: its keys show as they are written.
-const pw::Bundle& literalTexts()
-{
-    static const pw::Bundle* const bundle = new pw::Bundle(QString(), QString());
-    return *bundle;
-}
-
-} // namespace
 
 iPhotoSettingController::iPhotoSettingController(const pw::Bundle* bundle)
     : m_bundle(bundle), m_ui(std::make_unique<Ui::MainSetting>())
@@ -110,7 +98,7 @@ iPhotoSettingController::~iPhotoSettingController()
 
 QString iPhotoSettingController::localized(const char* key) const
 {
-    return m_bundle ? m_bundle->localizedString(QString::fromUtf8(key)) : QString::fromUtf8(key);
+    return PTTexts::localized(m_bundle, key);
 }
 
 void iPhotoSettingController::setResultDelegate(ResultSelector selector)
@@ -297,8 +285,7 @@ QVariant iPhotoSettingController::tableViewObjectValue(const QObject* tableView,
 void iPhotoSettingController::apply()
 {
     if (m_ui->channelName->text().isEmpty()) {
-        GXRunAlertPanel(m_bundle ? *m_bundle : literalTexts(), QStringLiteral("ChannelNameNotSet"),
-                        QStringLiteral("PleaseSetChannelName"), QStringLiteral("Ok"), std::nullopt, std::nullopt);
+        PTTexts::alert(m_bundle, QStringLiteral("ChannelNameNotSet"), QStringLiteral("PleaseSetChannelName"));
         return;
     }
     if (m_selector) {

@@ -1,5 +1,6 @@
 #include "PicasaSettingController.h"
 
+#include "PTTexts.h"
 #include "ui_LoginCheck.h"
 #include "ui_MainSetting.h"
 
@@ -18,7 +19,6 @@
 #include "PicasaLinkFinder.h"
 
 #include "gxaddon/GXLog.h"
-#include "gxaddon/GXRunAlertPanel.h"
 #include "platform/WorkerThread.h"
 
 #include <QApplication>
@@ -179,7 +179,7 @@ PicasaSettingController::~PicasaSettingController()
 
 QString PicasaSettingController::localized(const char* key) const
 {
-    return myBundle ? myBundle->localizedString(QString::fromUtf8(key)) : QString::fromUtf8(key);
+    return PTTexts::localized(myBundle.get(), key);
 }
 
 void PicasaSettingController::alert(const char* titleKey, const char* messageKey) const
@@ -189,9 +189,7 @@ void PicasaSettingController::alert(const char* titleKey, const char* messageKey
 
 void PicasaSettingController::alertText(const char* titleKey, const QString& message) const
 {
-    static const pw::Bundle literal{QString(), QString()};
-    GXRunAlertPanel(myBundle ? *myBundle : literal, QString::fromLatin1(titleKey), message, QStringLiteral("Ok"),
-                    std::nullopt, std::nullopt);
+    PTTexts::alert(myBundle.get(), QString::fromLatin1(titleKey), message);
 }
 
 QString PicasaSettingController::accountDomain() const

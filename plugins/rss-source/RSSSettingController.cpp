@@ -1,14 +1,14 @@
 #include "RSSSettingController.h"
 
 #include "PTLocalizedWidgets.h"
-#include "PTSettingsArchive.h"
 #include "PTRSS.h"
+#include "PTSettingsArchive.h"
+#include "PTTexts.h"
 #include "RSSFeedAddress.h"
 #include "RSSFeedLoader.h"
 #include "ui_RSSSettingPage.h"
 #include "ui_RSSSubscriptionPage.h"
 
-#include "gxaddon/GXRunAlertPanel.h"
 #include "gxaddon/GXWindowExtend.h"
 #include "gxrss/GXRSSChannel.h"
 #include "platform/WorkerThread.h"
@@ -21,13 +21,6 @@
 #include <QPushButton>
 
 namespace {
-
-// A bundle without a string table: its keys show as they are written.
-const pw::Bundle& literalTexts()
-{
-    static const pw::Bundle* const bundle = new pw::Bundle(QString(), QString());
-    return *bundle;
-}
 
 const QString kDefaultChannelName = QStringLiteral("RSS");
 
@@ -85,7 +78,7 @@ RSSSettingController::~RSSSettingController()
 
 const pw::Bundle& RSSSettingController::texts() const
 {
-    return myBundle ? *myBundle : literalTexts();
+    return PTTexts::texts(myBundle);
 }
 
 void RSSSettingController::setResultDelegate(ResultSelector selector)
@@ -175,8 +168,7 @@ void RSSSettingController::setInfo(const pw::Dictionary* settings, const QString
 
 void RSSSettingController::invalidURLAlert()
 {
-    GXRunAlertPanel(texts(), QStringLiteral("InvalidURL"), QStringLiteral("PlzInputCorrentURL"), QStringLiteral("Ok"),
-                    std::nullopt, std::nullopt);
+    PTTexts::alert(myBundle, QStringLiteral("InvalidURL"), QStringLiteral("PlzInputCorrentURL"));
 }
 
 void RSSSettingController::next()
@@ -284,8 +276,7 @@ void RSSSettingController::feedTried(uint64_t attempt, const GXRSSFeed::Ptr& fee
 void RSSSettingController::apply()
 {
     if (m_subscriptionPage->channelName->text().isEmpty()) {
-        GXRunAlertPanel(texts(), QStringLiteral("ChannelNameNotSet"), QStringLiteral("PleaseSetChannelName"),
-                        QStringLiteral("Ok"), std::nullopt, std::nullopt);
+        PTTexts::alert(myBundle, QStringLiteral("ChannelNameNotSet"), QStringLiteral("PleaseSetChannelName"));
         return;
     }
     const QUrl url = RSSFeedAddress::feedURL(m_subscriptionPage->rssSubscriptionURL->text());
