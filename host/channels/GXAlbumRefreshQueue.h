@@ -2,8 +2,10 @@
 // GXAlbumRefreshQueue: album refreshes of many channels at once (the channels
 // of an import), at most kAtOnce at a time, in the order asked, so that a long
 // list neither starts a thread per channel nor asks one source hundreds of
-// times at once. The channel manager owns one. When it goes, refreshes not yet
-// begun are dropped; those under way end on their own threads.
+// times at once. The channel manager owns one. When it goes, or the host's
+// background jobs are closed, refreshes not yet begun are dropped; those under
+// way end on their own threads (each is a job of the host's GXBackgroundJobs,
+// which the host waits for at shut-down).
 //
 // Threading: refresh() from any thread. The refreshes run on worker threads of
 // the queue; one lock guards the waiting channels and the count of workers.
@@ -14,11 +16,14 @@
 #include <memory>
 #include <vector>
 
+class GXBackgroundJobs;
+
 class GXAlbumRefreshQueue {
 public:
     static constexpr int kAtOnce = 4;
 
-    explicit GXAlbumRefreshQueue(std::shared_ptr<pw::Clock> clock);
+    // Without jobs (some tests) the refreshes are counted by nobody.
+    explicit GXAlbumRefreshQueue(std::shared_ptr<pw::Clock> clock, std::shared_ptr<GXBackgroundJobs> jobs = nullptr);
     ~GXAlbumRefreshQueue();
     GXAlbumRefreshQueue(const GXAlbumRefreshQueue&) = delete;
     GXAlbumRefreshQueue& operator=(const GXAlbumRefreshQueue&) = delete;

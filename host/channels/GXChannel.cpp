@@ -6,7 +6,9 @@
 #include "pictrove/GXUUID.h"
 #include "platform/ClockWait.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RunLoopThread.h"
 #include "platform/WorkerThread.h"
+#include "services/GXBackgroundJobs.h"
 
 #include <algorithm>
 
@@ -48,6 +50,7 @@ GXChannel::Ptr GXChannel::channelFromDictionary(const pw::Value& dictionary, con
 GXChannel::GXChannel(GXChannelInfo::Ptr info, const GXHostServices* services)
     : m_clock(services && services->clock ? services->clock : pw::Clock::system())
     , m_services(services)
+    , m_jobs(services ? services->jobs : nullptr)
 {
     m_channelInfo.set(std::move(info));
 }
@@ -80,6 +83,7 @@ void GXChannel::setServices(const GXHostServices& services)
     std::lock_guard lock(m_fetchLock);
     m_services = &services;
     m_clock = services.clock ? services.clock : pw::Clock::system();
+    m_jobs = services.jobs;
 }
 
 void GXChannel::loadAlbumsAndWaitUntilDone(bool wait)
@@ -93,6 +97,10 @@ void GXChannel::loadAlbumsAndWaitUntilDone(bool wait)
     }
     if (m_lastUpdate && m_clock->now() - *m_lastUpdate <= pw::seconds(kRefreshInterval))
         return;
+    // Counted from here, so a host shutting down waits for it (for a while).
+    auto job = std::make_shared<GXBackgroundJobs::Ticket>(m_jobs ? m_jobs->begin() : GXBackgroundJobs::Ticket());
+    if (m_jobs && !*job)
+        return; // the host is shutting down: no new fetch
     m_isUpdating = true;
     const uint64_t target = ++m_fetchesStarted;
     const std::shared_ptr<pw::Clock> clock = m_clock;
@@ -104,8 +112,9 @@ void GXChannel::loadAlbumsAndWaitUntilDone(bool wait)
     pw::WorkerThread::Ptr worker;
     if (self) {
         try {
-            worker = pw::WorkerThread::start(QStringLiteral("album fetch"), clock,
-                                             [self, target] { self->fetchAlbums(target); });
+            worker = pw::WorkerThread::start(QStringLiteral("album fetch"), clock, [self, target, job] {
+                self->fetchAlbums(target);
+            });
         } catch (const std::exception& e) {
             GXLOG("cannot start the album fetch of %@: %@", title(), e);
         }
@@ -115,6 +124,7 @@ void GXChannel::loadAlbumsAndWaitUntilDone(bool wait)
         fetchAlbums(target);
         return;
     }
+    job.reset(); // the worker's copy counts now
     if (wait) {
         lock.lock();
         waitForFetch(lock, target);
@@ -124,9 +134,17 @@ void GXChannel::loadAlbumsAndWaitUntilDone(bool wait)
 void GXChannel::waitForFetch(std::unique_lock<std::mutex>& lock, uint64_t target)
 {
     // On a test clock the wait moves with that clock; the system clock is
-    // woken at once by the fetch.
+    // woken at once by the fetch, and looks at the shut-down every 0.1 s.
     const std::shared_ptr<pw::Clock> clock = m_clock;
-    pw::waitOnClock(*clock, m_fetchEnded, lock, [&] { return m_fetchesEnded >= target; });
+    pw::waitOnClock(*clock, m_fetchEnded, lock, [&] { return m_fetchesEnded >= target || waitingEnds(); });
+}
+
+bool GXChannel::waitingEnds() const
+{
+    if (m_jobs && m_jobs->isClosed())
+        return true;
+    const pw::RunLoopThread* loop = pw::RunLoopThread::current();
+    return loop && loop->stopRequested();
 }
 
 void GXChannel::fetchAlbums(uint64_t fetch)
@@ -197,6 +215,10 @@ std::shared_ptr<GXPictrove> GXChannel::pictrove() const
 
 std::shared_ptr<GXPictrove> GXChannel::findSource(const QString& pictroveUUID) const
 {
+    // Once the host is shutting down its plug-in host may be gone.
+    const GXBackgroundJobs::Ticket pass = m_jobs ? m_jobs->pass() : GXBackgroundJobs::Ticket();
+    if (m_jobs && !pass)
+        return nullptr;
     if (!m_services || !m_services->plugins)
         return nullptr;
     return m_services->plugins->findPictroveByUUID(pictroveUUID);
@@ -293,6 +315,10 @@ void GXChannel::touch()
 
 void GXChannel::notifier(const QString& name) const
 {
+    // A fetch that outlived the host's shut-down tells nobody: the centre may be gone.
+    const GXBackgroundJobs::Ticket pass = m_jobs ? m_jobs->pass() : GXBackgroundJobs::Ticket();
+    if (m_jobs && !pass)
+        return;
     if (m_services && m_services->notificationCenter)
         m_services->notificationCenter->post(name, this);
 }

@@ -12,7 +12,10 @@
 // fields and their encoding. Album fetches run on a worker thread of their own,
 // holding no lock while the source answers; a fetch asked for while one runs
 // joins it. "ChannelModified" is posted with no lock held. Lock order with the
-// channel manager: manager, playlist, channel.
+// channel manager: manager, playlist, channel. A fetch is a job of the
+// services' GXBackgroundJobs: none starts once they are closed, a wait for one
+// ends then (and when the waiting run-loop thread is being stopped), and a
+// fetch that outlives them reaches neither the plug-in host nor the centre.
 
 #include "pictrove/GXAlbum.h"
 #include "pictrove/GXChannelInfo.h"
@@ -66,7 +69,8 @@ public:
     Albums albums() const;
     void setAlbums(Albums albums);
     // Refreshes the albums unless the last fetch ended no more than 30 s ago.
-    // With wait, returns when the fetch (a new one or the one it joined) ended.
+    // With wait, returns when the fetch (a new one or the one it joined) ended,
+    // or earlier when the host shuts down or the calling run-loop thread stops.
     void loadAlbumsAndWaitUntilDone(bool wait);
     // The first album of albums() with that ID, or nullptr.
     GXAlbum::Ptr findAlbumByAlbumID(const QString& albumID) const;
@@ -123,6 +127,8 @@ private:
     std::shared_ptr<GXPictrove> findSource(const QString& pictroveUUID) const;
     void fetchAlbums(uint64_t fetch);
     void waitForFetch(std::unique_lock<std::mutex>& lock, uint64_t target);
+    // The host is shutting down, or the calling run-loop thread is stopping.
+    bool waitingEnds() const;
 
     GXAtomicField<GXChannelInfo::Ptr> m_channelInfo;
     GXAtomicField<Albums> m_albums;
@@ -142,4 +148,6 @@ private:
     std::shared_ptr<pw::Clock> m_clock; // the services' clock (the 30-s window)
 
     const GXHostServices* m_services = nullptr;
+    // The services' jobs, held so that a fetch outliving the services can ask.
+    std::shared_ptr<GXBackgroundJobs> m_jobs;
 };

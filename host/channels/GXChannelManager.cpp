@@ -129,7 +129,7 @@ GXChannelManager& GXChannelManager::defaultManager()
 GXChannelManager::GXChannelManager(const GXHostServices& services, QString dataFolder, bool load)
     : m_services(services)
     , m_dataFolder(std::move(dataFolder))
-    , m_albumRefreshes(services.clock)
+    , m_albumRefreshes(services.clock, services.jobs)
 {
     if (load)
         loadPlaylistDataFromDisk();

@@ -13,8 +13,11 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/ScreenSaver.h"
+#include "services/GXBackgroundJobs.h"
+#include "gxaddon/GXLog.h"
 
 #include <mutex>
+#include <utility>
 
 GXHost::Options GXHost::processOptions()
 {
@@ -41,6 +44,7 @@ GXHost::GXHost(Options options, GXHostServices& services)
     m_services.notificationCenter = options.notificationCenter;
     m_services.credentials = options.credentials;
     m_services.keepAwake = options.keepAwake;
+    m_services.jobs = std::make_shared<GXBackgroundJobs>();
 
     // Each manager may use those made before it while it is made, and any
     // member of the set once the set is complete.
@@ -68,8 +72,21 @@ GXHost::GXHost(Options options, GXHostServices& services)
     m_services.devices = m_devices.get();
 }
 
+void GXHost::shutDown()
+{
+    if (std::exchange(m_shutDown, true))
+        return;
+    // Closed first: the playing thread's waits for albums end with it.
+    const bool ended = m_services.jobs->close(*m_services.clock, pw::seconds(0));
+    if (m_playback)
+        m_playback->stopPlayingThread();
+    if (!ended && !m_services.jobs->close(*m_services.clock, pw::seconds(GXBackgroundJobs::kShutDownTimeOut)))
+        GXLOG("Background jobs still running at shut-down are left to end on their own");
+}
+
 GXHost::~GXHost()
 {
+    shutDown();
     // Threads first, while everything they may touch still exists.
     m_devices.reset();
     m_services.devices = nullptr;

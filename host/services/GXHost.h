@@ -3,9 +3,9 @@
 // other (configuration store, display registry, plug-in host with the built-in
 // My Gallery source, channel manager, playback engine, gallery store, device
 // registry), owns them and the set of services they share, and takes them down
-// in reverse order. The
-// program's start-up makes the process's host (startProcess), whose set is
-// GXHostServices::process(); a test fixture makes its own on a temporary folder.
+// in reverse order, after shutDown(). The program's start-up makes the
+// process's host (startProcess), whose set is GXHostServices::process(); a test
+// fixture makes its own on a temporary folder.
 //
 // Threading: made and destroyed on one thread (the main thread for the
 // process); the managers it holds are then used from any thread as their own
@@ -55,10 +55,20 @@ public:
 
     // Builds every manager on its own set of services.
     explicit GXHost(Options options);
-    // Takes the managers down, the gallery's and the engine's threads first.
+    // Shuts down, then takes the managers down, the gallery's and the
+    // engine's threads first.
     ~GXHost();
     GXHost(const GXHost&) = delete;
     GXHost& operator=(const GXHost&) = delete;
+
+    // The end of the background work, bounded in time: no background job
+    // starts any more and those that wait stop waiting; the playing thread
+    // ends; then at most GXBackgroundJobs::kShutDownTimeOut of the clock for
+    // the jobs under way. A job that takes longer (a source that does not
+    // answer) ends on its own later, without touching the services. The
+    // managers stay usable from the main thread. Called at quit; again, it
+    // does nothing.
+    void shutDown();
 
     const GXHostServices& services() const { return m_services; }
     GXConfigurationManager& configuration() const { return *m_services.configuration; }
@@ -79,6 +89,7 @@ public:
 private:
     GXHost(Options options, GXHostServices& services);
 
+    bool m_shutDown = false;
     GXHostServices m_ownServices;
     GXHostServices& m_services;
     std::unique_ptr<GXConfigurationManager> m_configuration;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class GXBackgroundJobs;
 class GXChannelManager;
 class GXConfigurationManager;
 class GXDeviceManager;
@@ -36,6 +37,9 @@ struct GXHostServices {
     // Keeps the computer awake while a slide show plays (the screen saver's
     // "user activity"); called on the playing thread.
     std::function<void()> keepAwake;
+    // The background jobs that use this set (album fetches and refreshes);
+    // closed first at shut-down. A set without it (some tests) never closes.
+    std::shared_ptr<GXBackgroundJobs> jobs;
 
     GXConfigurationManager* configuration = nullptr;
     GXPictroveManager* plugins = nullptr;

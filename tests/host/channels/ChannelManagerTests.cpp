@@ -2,6 +2,8 @@
 
 #include "support/ChannelsTestSupport.h"
 #include "FakeSource.h"
+#include "doubles/ManualClock.h"
+#include "services/GXBackgroundJobs.h"
 #include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
 #include "support/TestSupport.h"
@@ -89,9 +91,20 @@ private:
     QString m_uuid;
 };
 
+// Export records of `count` channels of the fake source, "C0", "C1"...
+pw::Array exportedChannels(int count)
+{
+    pw::Array channels;
+    for (int i = 0; i < count; ++i)
+        channels.push_back(GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("C%1").arg(i)), fakeServices())
+                               ->exportDictionary());
+    return channels;
+}
+
 class ChannelManager : public ::testing::Test {
 protected:
     void SetUp() override { FakeSource::shared()->reset(); }
+    void TearDown() override { FakeSource::shared()->reset(); }
 
     QString channelFile() const { return home.dataFolder() + QStringLiteral("/channels.data"); }
     QString playlistFile() const { return home.dataFolder() + QStringLiteral("/playlist.data"); }
@@ -828,26 +841,71 @@ TEST_F(ChannelManager, AnImportAnnouncesAndSavesOnceAtItsEnd)
 
 TEST_F(ChannelManager, ImportedChannelsFetchTheirAlbumsAFewAtATime)
 {
-    pw::Array channels;
-    for (int i = 0; i < 10; ++i)
-        channels.push_back(
-            GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("C%1").arg(i)), fakeServices())->exportDictionary());
-    GXChannelManager manager(fakeServices(), home.dataFolder());
-    const auto list = manager.readChannelList(pw::Dictionary{{"type", 1}, {"channels", channels}});
+    auto clock = std::make_shared<pw::ManualClock>();
+    GXHostServices services = fakeServices();
+    services.clock = clock;
+    FakeSource::shared()->setAlbumDelay(clock, 10.0);
+    GXChannelManager manager(services, home.dataFolder());
+    const auto list = manager.readChannelList(pw::Dictionary{{"type", 1}, {"channels", exportedChannels(10)}});
     ASSERT_TRUE(list);
+    clock->runUntilIdle();
     EXPECT_EQ(FakeSource::shared()->albumCalls(), 0); // reading the list fetches nothing
 
-    FakeSource::shared()->closeGate();
     manager.importChannelList(*list, false);
-    ASSERT_TRUE(FakeSource::shared()->waitForCalls(GXAlbumRefreshQueue::kAtOnce));
-    // The fetches under way hold the source; no other one starts meanwhile.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(FakeSource::shared()->albumCalls(), GXAlbumRefreshQueue::kAtOnce);
-    FakeSource::shared()->openGate();
-    EXPECT_TRUE(FakeSource::shared()->waitForCalls(10));
+    // The fetches under way hold the source; the next ones begin as they end.
+    for (int begun : {4, 8, 10}) {
+        clock->runUntilIdle();
+        EXPECT_EQ(FakeSource::shared()->albumCalls(), begun);
+        clock->advance(10.0);
+    }
+    clock->runUntilIdle();
     for (const auto& channel : manager.firstPlaylist()->channels())
-        channel->loadAlbumsAndWaitUntilDone(true);
+        EXPECT_FALSE(channel->isUpdating()) << qPrintable(channel->title());
     EXPECT_EQ(FakeSource::shared()->albumCalls(), 10);
+}
+
+// The host shuts down while an import's album refreshes are under way: the
+// refreshes not begun are dropped, a wait for one ends, the shut-down waits
+// only as long as it is told, and a fetch still in the source afterwards ends
+// without reaching the services (gone) or posting.
+TEST_F(ChannelManager, RefreshesOfAnImportThatOutliveTheShutDownTouchNothingOfTheHost)
+{
+    auto clock = std::make_shared<pw::ManualClock>();
+    pw::NotificationCenter center;
+    auto services = std::make_unique<GXHostServices>(fakeServices());
+    services->clock = clock;
+    services->notificationCenter = &center;
+    services->jobs = std::make_shared<GXBackgroundJobs>();
+    const std::shared_ptr<GXBackgroundJobs> jobs = services->jobs;
+    FakeSource::shared()->setAlbumDelay(clock, 100.0);
+    auto manager = std::make_unique<GXChannelManager>(*services, home.dataFolder());
+    auto list = manager->readChannelList(pw::Dictionary{{"type", 1}, {"channels", exportedChannels(10)}});
+    ASSERT_TRUE(list);
+    manager->importChannelList(*list, false);
+    clock->runUntilIdle();
+    ASSERT_EQ(FakeSource::shared()->albumCalls(), GXAlbumRefreshQueue::kAtOnce);
+
+    std::atomic<bool> waitEnded{false};
+    pw::Clock::Activity activity = clock->beginActivity();
+    std::thread waiter([&, channel = manager->firstPlaylist()->channels().front(), activity = std::move(activity)]() mutable {
+        activity.adopt();
+        channel->loadAlbumsAndWaitUntilDone(true);
+        waitEnded = true;
+        activity.end();
+    });
+    std::atomic<int> posts{0};
+    pw::ObserverHandle counting(center, center.addObserver(QString(), nullptr, [&](const pw::Notification&) { ++posts; }));
+
+    EXPECT_FALSE(jobs->close(*clock, pw::seconds(5.0))); // four fetches are still in the source
+    waiter.join();
+    EXPECT_TRUE(waitEnded.load());
+    list.reset();
+    manager.reset();
+    services.reset();
+    clock->advance(100.0);
+    EXPECT_TRUE(jobs->close(*clock, pw::seconds(1.0)));
+    EXPECT_EQ(FakeSource::shared()->albumCalls(), GXAlbumRefreshQueue::kAtOnce);
+    EXPECT_EQ(posts.load(), 0);
 }
 
 TEST_F(ChannelManager, AChannelListIsTypeCheckedAndWhatDoesNotFitIsSkipped)

@@ -113,24 +113,30 @@ TEST_F(Channel, WhileAFetchRunsAlbumsIsTheLoadingPlaceholder)
 
 TEST_F(Channel, ARefreshAskedForWhileAFetchRunsJoinsItInsteadOfStartingAnother)
 {
+    auto clock = std::make_shared<pw::ManualClock>();
+    GXHostServices services = fakeServices();
+    services.clock = clock;
     FakeSource::shared()->setAlbums({album(QStringLiteral("a1"), QStringLiteral("First"))});
-    FakeSource::shared()->closeGate();
-    GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("News")), fakeServices());
+    FakeSource::shared()->setAlbumDelay(clock, 5.0);
+    GXChannel::Ptr channel = GXChannel::channelWithChannelInfo(fakeChannelInfo(QStringLiteral("News")), services);
     ModifiedCounter modified(channel);
 
     channel->loadAlbumsAndWaitUntilDone(false);
-    ASSERT_TRUE(FakeSource::shared()->waitForCalls(1));
     std::atomic<bool> joinedReturned{false};
-    std::thread joiner([&] {
+    // The joiner waits on the clock; it counts for the clock from its start.
+    pw::Clock::Activity activity = clock->beginActivity();
+    std::thread joiner([&, activity = std::move(activity)]() mutable {
+        activity.adopt();
         channel->loadAlbumsAndWaitUntilDone(true);
         joinedReturned = true;
+        activity.end();
     });
     channel->loadAlbumsAndWaitUntilDone(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    clock->advance(4.9);
     EXPECT_FALSE(joinedReturned.load()); // it waits for the running fetch
     EXPECT_TRUE(channel->isUpdating());
 
-    FakeSource::shared()->openGate();
+    clock->advance(0.2);
     joiner.join();
     EXPECT_TRUE(joinedReturned.load());
     EXPECT_EQ(FakeSource::shared()->albumCalls(), 1);

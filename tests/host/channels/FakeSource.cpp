@@ -30,6 +30,8 @@ void FakeSource::reset()
     std::lock_guard lock(m_lock);
     m_albums.clear();
     m_gateOpen = true;
+    m_delayClock.reset();
+    m_delay = 0;
     m_calls = 0;
     m_changed.notify_all();
 }
@@ -59,6 +61,13 @@ bool FakeSource::waitForCalls(int n)
     return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_calls >= n; });
 }
 
+void FakeSource::setAlbumDelay(std::shared_ptr<pw::Clock> clock, double seconds)
+{
+    std::lock_guard lock(m_lock);
+    m_delayClock = std::move(clock);
+    m_delay = seconds;
+}
+
 int FakeSource::albumCalls() const
 {
     std::lock_guard lock(m_lock);
@@ -71,6 +80,12 @@ std::vector<GXAlbum::Ptr> FakeSource::retrieveAlbums(GXChannelInfo::Ptr, double)
     ++m_calls;
     m_changed.notify_all();
     m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_gateOpen; });
+    if (const std::shared_ptr<pw::Clock> clock = m_delayClock; clock && m_delay > 0) {
+        const double delay = m_delay;
+        lock.unlock();
+        clock->sleepFor(pw::seconds(delay));
+        lock.lock();
+    }
     return m_albums;
 }
 

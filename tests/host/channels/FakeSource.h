@@ -1,9 +1,10 @@
 #pragma once
 // A source for channel tests, the built-in source of the tests' plug-in host
 // (fakeServices()). Tests set what it answers and may hold an album fetch open
-// with a gate.
+// with a gate, or for a time of a test's clock.
 
 #include "pictrove/GXPictrove.h"
+#include "platform/Clock.h"
 #include "services/GXHostServices.h"
 
 #include <condition_variable>
@@ -15,12 +16,14 @@ public:
     static constexpr const char* kUUID = "9E8D7C6B-5A49-4382-9170-FAKE50URCE00";
     static std::shared_ptr<FakeSource> shared();
 
-    // Back to answering no albums, gate open, no calls counted.
+    // Back to answering no albums, gate open, no delay, no calls counted.
     void reset();
     void setAlbums(std::vector<GXAlbum::Ptr> albums);
     // While closed, retrieveAlbums waits (after counting the call).
     void closeGate();
     void openGate();
+    // Each album fetch then takes `seconds` of that clock (after counting the call).
+    void setAlbumDelay(std::shared_ptr<pw::Clock> clock, double seconds);
     // Waits until `n` calls of retrieveAlbums have begun.
     bool waitForCalls(int n);
     int albumCalls() const;
@@ -38,6 +41,8 @@ private:
     std::condition_variable m_changed;
     std::vector<GXAlbum::Ptr> m_albums;
     bool m_gateOpen = true;
+    std::shared_ptr<pw::Clock> m_delayClock;
+    double m_delay = 0;
     int m_calls = 0;
 };
 
