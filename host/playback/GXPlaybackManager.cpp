@@ -437,6 +437,8 @@ void GXPlaybackManager::delayedLoader(uint64_t generation)
         sendOSD(GXTerminal::OPLoadingStarted);
         if (info.channel) {
             info.channel->loadAlbumsAndWaitUntilDone(true);
+            if (m_playingThread->stopRequested())
+                return;
             const auto albums = info.channel->albums();
             if (!updatePlayInfo(generation, [&](GXPlayInfo& current) {
                     current.album = albums.empty() ? nullptr : albums.front();
@@ -463,6 +465,8 @@ bool GXPlaybackManager::loadContentList(uint64_t generation, bool atLastSlide)
         album = m_currentPlayInfo.album;
     }
     GXContentListPtr list = fetchContentList(channel, album);
+    if (m_playingThread->stopRequested())
+        return false;
     const bool stored = updatePlayInfo(generation, [&](GXPlayInfo& current) {
         const int count = int(list->size());
         current.contentParameterList = std::move(list);
@@ -510,9 +514,13 @@ GXContentListPtr GXPlaybackManager::fetchContentList(const std::shared_ptr<GXCha
         job->finished.notify_all();
     });
     {
-        // The playing thread runs nothing else meanwhile; the source's time-out bounds the wait.
+        // The playing thread runs nothing else meanwhile; the source's time-out
+        // bounds the wait, and stopping the thread ends it (the worker, which
+        // holds only the source and the job, ends on its own).
         std::unique_lock lock(job->lock);
-        pw::waitOnClock(*m_clock, job->finished, lock, [&] { return job->done; });
+        pw::waitOnClock(*m_clock, job->finished, lock, [&] { return job->done || m_playingThread->stopRequested(); });
+        if (!job->done)
+            return list;
     }
     list->reserve(job->list.size());
     for (const auto& parameter : job->list)
@@ -724,6 +732,8 @@ void GXPlaybackManager::stepAlbum(AlbumStep step)
     // rather than leave the channel.
     if (info.channel && info.channel->isUpdating()) {
         info.channel->loadAlbumsAndWaitUntilDone(true);
+        if (m_playingThread->stopRequested())
+            return;
         if (m_playGeneration.load() != generation) {
             GXLOG("album step of %@ dropped: another play started meanwhile", info.channel->title());
             return;
@@ -842,6 +852,8 @@ void GXPlaybackManager::refresh(const void* sender)
         if (!info.channel)
             return;
         info.channel->loadAlbumsAndWaitUntilDone(true);
+        if (m_playingThread->stopRequested())
+            return;
         playContent(info.playlist, info.channel, nullptr);
         if (sender != this)
             sendOSD(GXTerminal::OPRefresh, channelText(info.playlist, info.channel));

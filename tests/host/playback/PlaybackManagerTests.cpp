@@ -23,6 +23,9 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -52,7 +55,13 @@ protected:
         display = std::make_shared<RecordingDisplay>();
         terminals->registerTerminal(display);
         changedToken = center.addObserver(QString::fromLatin1(GXPlaybackManager::kNotificationPlayingChannelChanged),
-                                          nullptr, [this](const pw::Notification&) { ++changedPosts; });
+                                          nullptr, [this](const pw::Notification&) {
+                                              {
+                                                  std::lock_guard lock(changedLock);
+                                                  ++changedPosts;
+                                              }
+                                              changed.notify_all();
+                                          });
     }
 
     void TearDown() override
@@ -100,6 +109,14 @@ protected:
         return done();
     }
 
+    // Waits, woken by each "PlayingChannelChanged", until `done` holds (for a
+    // state that another thread reaches without the clock); false after 10 s.
+    bool waitForPlayingChannelChanged(const std::function<bool()>& done)
+    {
+        std::unique_lock lock(changedLock);
+        return changed.wait_for(lock, std::chrono::seconds(10), done);
+    }
+
     double now() const
     {
         return std::chrono::duration<double>(clock->now().time_since_epoch()).count();
@@ -125,6 +142,8 @@ protected:
     std::unique_ptr<GXTerminalManager> terminals;
     std::shared_ptr<RecordingDisplay> display;
     pw::NotificationCenter::Token changedToken = 0;
+    std::mutex changedLock;
+    std::condition_variable changed;
     std::atomic<int> changedPosts{0};
     std::atomic<int> keepAwakeCalls{0};
     std::unique_ptr<GXPlaybackManager> engine;
@@ -374,11 +393,15 @@ TEST_P(ReplacedDuringAWait, TheOldPlaysResultIsDropped)
         e.next(); // from the channel's last album to its first
     clock->advance(1.0);
 
-    // Another thread starts Alpha meanwhile; its hand-over waits for the playing thread.
+    // Another thread starts Alpha meanwhile; its hand-over waits for the playing
+    // thread, the new play state is announced before.
     std::thread other([&] { e.playContent(allChannels(), alpha, nullptr); });
-    for (int i = 0; i < 5000 && e.currentChannel() != alpha; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(e.currentChannel(), alpha);
+    const bool handedOver = waitForPlayingChannelChanged([&] { return e.currentChannel() == alpha; });
+    if (!handedOver) {
+        clock->advance(200.0); // lets the hand-over end, so the thread can be joined
+        other.join();
+    }
+    ASSERT_TRUE(handedOver) << "the play of Alpha was not announced";
 
     const int alphaSlides = c.byLoader ? 2 : 1;
     const bool shown = advanceUntil(
@@ -403,6 +426,40 @@ INSTANTIATE_TEST_SUITE_P(PlaybackEngine, ReplacedDuringAWait,
                                            ReplacedPlayCase{"LoaderContentList", true, 0, true, false},
                                            ReplacedPlayCase{"AlbumStepContentList", false, 0, true, false},
                                            ReplacedPlayCase{"AlbumStepAlbumList", false, 100.0, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Quitting while the playing thread waits for a source that does not answer:
+// the thread ends at once, not when the source's time-out is up.
+struct StopDuringAWaitCase {
+    const char* name;
+    double albumDelay; // seconds the channel's album fetch takes
+    double listDelay;  // seconds the album's content list takes
+};
+
+class StopDuringAWait : public PlaybackEngine, public ::testing::WithParamInterface<StopDuringAWaitCase> {};
+
+TEST_P(StopDuringAWait, TheWaitEndsWithThePlayingThread)
+{
+    const StopDuringAWaitCase& c = GetParam();
+    auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 1}});
+    source(0).setAlbumDelay(c.albumDelay);
+    source(0).setContentListDelay(QStringLiteral("A1"), c.listDelay);
+    auto& e = makeEngine();
+    e.playContent(allChannels(), alpha, nullptr);
+    clock->advance(1.0); // the loader has begun to wait
+
+    // Time stands still meanwhile: only the end of the wait can let it return.
+    std::future<void> quitting = std::async(std::launch::async, [&] { e.applicationWillTerminate(); });
+    const bool ended = quitting.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    clock->advance(1000.0); // the source answers at last; nothing is shown
+    quitting.wait();
+    EXPECT_TRUE(ended) << "the playing thread ended only when the source answered";
+    EXPECT_TRUE(display->slideTitles().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(PlaybackEngine, StopDuringAWait,
+                         ::testing::Values(StopDuringAWaitCase{"AlbumList", 500.0, 0},
+                                           StopDuringAWaitCase{"ContentList", 0, 500.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlaybackEngine, PauseCancelsAPendingAlbumStep)
