@@ -418,6 +418,11 @@ void GexlanMain::applicationWillTerminate()
     // From here on no notice may wait for the main thread; those waiting now run.
     GXMainThread::setQuitting(true);
     QCoreApplication::sendPostedEvents();
+    // A poster that looked before the flag was set may be queuing its wait
+    // right now: closing the gate drops it and releases the poster, so the
+    // threads joined below are never blocked on this thread.
+    if (m_handOffs)
+        m_handOffs->close();
     if (m_services.playback)
         m_services.playback->applicationWillTerminate();
     if (m_services.devices)

@@ -70,8 +70,8 @@ public:
     bool applicationOpenFile(const QString& path);
     // True: quit now; false: keep running (asked while gallery downloads are queued).
     bool applicationShouldTerminate();
-    // The clean-up at quit: the playback engine's thread ends and every
-    // connected frame's link is closed.
+    // The clean-up at quit: notices no longer reach the window, the playback
+    // engine's thread ends and every connected frame's link is closed.
     void applicationWillTerminate();
     // Brings the main window back. Always true.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);

@@ -37,5 +37,9 @@ int main(int argc, char** argv)
         gexlanMain.applicationDidFinishLaunching();
         GXProcessEntry::logLaunchTime();
     });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Background work ends (or is left to end without the host) before the
+    // window and the application object go.
+    host.shutDown();
+    return status;
 }
