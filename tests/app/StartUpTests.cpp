@@ -6,6 +6,7 @@
 #include "AppFixture.h"
 
 #include "ui/common/GXLocalized.h"
+#include "ui/common/GXMainThread.h"
 #include "ui/mainwindow/GXMainFrameController.h"
 #include "ui/mainwindow/GXMainDisplayController.h"
 #include "ui/mainwindow/GXMainWindow.h"
@@ -16,7 +17,9 @@
 #include "gallery/GXPLChannel.h"
 #include "gallery/GXPLGalleryTree.h"
 #include "gallery/GXPhotoLibraryManager.h"
+#include "playback/GXPlaybackManager.h"
 #include "playback/GXTerminalManager.h"
+#include "services/GXBackgroundJobs.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoopThread.h"
 
@@ -31,6 +34,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -256,6 +260,103 @@ TEST_F(Quit, TheWindowsCloseAndTheQuitActionBothAsk)
     alerts->answer(GXAlertButton::Alternate);
     window->ui.actionQuit->trigger();
     EXPECT_EQ(quits.count(), 2);
+}
+
+// A source that takes long (of the test's clock) over every album listing.
+class SlowSource : public GXPictrove {
+public:
+    static constexpr const char* kUUID = "4E1D0000-0000-4000-8000-0000000000B2";
+    static constexpr double kDelay = 30.0;
+    explicit SlowSource(std::shared_ptr<pw::Clock> clock) : m_clock(std::move(clock)) {}
+    void showSettings(GXChannelInfo::Ptr, GXSettingsDelegate*, GXSettingsDelegate::DidEndSelector) override {}
+    std::vector<GXAlbum::Ptr> retrieveAlbums(GXChannelInfo::Ptr, double) override
+    {
+        ++asked;
+        m_clock->sleepFor(pw::seconds(kDelay));
+        ++answered;
+        return {};
+    }
+    pw::Array retrieveContentParameterList(GXChannelInfo::Ptr, GXAlbum::Ptr, double) override { return {}; }
+    GXContent::Ptr retrieveContent(const pw::Value&, double) override { return nullptr; }
+    QString pictroveName() const override { return QStringLiteral("Slow"); }
+    QString pictroveDescription() const override { return {}; }
+    QString pictroveUUID() const override { return QString::fromLatin1(kUUID); }
+
+    std::atomic<int> asked{0};
+    std::atomic<int> answered{0};
+
+private:
+    std::shared_ptr<pw::Clock> m_clock;
+};
+
+class QuitDuringFetches : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        options().clock = clock;
+        options().builtInSources = {source};
+    }
+    static GXChannelInfo::Ptr slowChannelInfo(const QString& title)
+    {
+        GXChannelInfo::Ptr info = GXChannelInfo::channelInfo();
+        info->setTitle(title);
+        info->setPictroveUUID(QString::fromLatin1(SlowSource::kUUID));
+        return info;
+    }
+    std::shared_ptr<pw::ManualClock> clock = std::make_shared<pw::ManualClock>();
+    std::shared_ptr<SlowSource> source = std::make_shared<SlowSource>(clock);
+};
+
+// Quit while the playing thread and an import's album refreshes wait for a
+// source that does not answer: the clean-up at quit and the host's shut-down
+// end within their bound, nothing more is asked of the source, and the
+// answers that come later reach nothing.
+TEST_F(QuitDuringFetches, QuitEndsWithinItsBoundWhileASourceDoesNotAnswer)
+{
+    GexlanMain& app = makeMain();
+    GXChannelManager& channels = host().channels();
+    const GXChannel::Ptr playing = channels.addChannelByChannelInfo(slowChannelInfo(QStringLiteral("Playing")));
+    ASSERT_TRUE(playing);
+    host().playback().playContent(channels.firstPlaylist(), playing, nullptr);
+    GXChannelManager::ChannelList imported;
+    for (int i = 0; i < 6; ++i) {
+        GXChannelInfo::Ptr info = slowChannelInfo(QStringLiteral("Imported %1").arg(i));
+        info->setUuid(QStringLiteral("IMPORTED-%1").arg(i));
+        imported.channels.emplace_back(info->uuid(), GXChannel::channelWithChannelInfo(info, host().services()));
+    }
+    channels.importChannelList(imported, false);
+    clock->advance(1.0); // the loader has begun to wait, and so have the first refreshes
+    ASSERT_EQ(source->asked.load(), 1 + GXAlbumRefreshQueue::kAtOnce);
+
+    const pw::Clock::TimePoint quitAt = clock->now();
+    app.applicationWillTerminate();
+    host().shutDown();
+    EXPECT_LE(clock->now() - quitAt, pw::seconds(GXBackgroundJobs::kShutDownTimeOut + 1.0));
+    EXPECT_EQ(source->answered.load(), 0);
+
+    clock->advance(SlowSource::kDelay);
+    EXPECT_EQ(source->answered.load(), 1 + GXAlbumRefreshQueue::kAtOnce);
+    EXPECT_EQ(source->asked.load(), 1 + GXAlbumRefreshQueue::kAtOnce) << "nothing began after the quit";
+}
+
+// A thread that posts a notice the window waits for, having looked at the
+// quitting flag just before the clean-up at quit set it: it is not left
+// waiting for a main thread that now only joins threads.
+TEST_F(QuitDuringFetches, APosterThatMissedTheQuittingFlagDoesNotWaitForTheMainThread)
+{
+    GexlanMain& app = makeMain();
+    app.applicationWillTerminate();
+    GXMainThread::setQuitting(false); // as the poster saw it
+    std::future<void> posted = std::async(std::launch::async, [this] {
+        host().services().notificationCenter->post(QString::fromLatin1(GXChannelManager::kPlaylistModified),
+                                                   &host().channels());
+    });
+    const bool returned = posted.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    GXMainThread::setQuitting(true);
+    destroyMain(); // releases the poster if it waits
+    posted.wait();
+    EXPECT_TRUE(returned) << "the poster waited for the main thread after the clean-up at quit";
 }
 
 class FileHandOver : public AppFixture {};
