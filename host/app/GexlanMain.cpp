@@ -370,8 +370,14 @@ void GexlanMain::handleFileToOpen()
 void GexlanMain::openImportPanel()
 {
     emit importPanelRequested();
-    if (!m_importController && m_services.channels)
+    if (!m_importController && m_services.channels) {
         m_importController = std::make_unique<GXImportController>(*m_services.channels);
+        // However the wizard ends, the sidebar shows the online channels again.
+        connect(m_importController.get(), &GXImportController::closed, this, [this] {
+            if (m_sidebar)
+                m_sidebar->selectRow(0);
+        });
+    }
     if (m_importController)
         m_importController->openPanel(fileToOpen());
     setFileToOpen(QString());

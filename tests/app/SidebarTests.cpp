@@ -14,12 +14,15 @@
 #include "ui/sidebar/GXFunctionListModel.h"
 #include "ui/sidebar/GXMainFunctionListView.h"
 #include "ui/sidebar/GXSidebarController.h"
+#include "ui/wizards/GXImportController.h"
+#include "ui_Import.h"
 
 #include "channels/GXChannelManager.h"
 #include "gallery/GXPLAlbum.h"
 #include "gallery/GXPLChannel.h"
 #include "gallery/GXPhotoLibraryManager.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Value.h"
 
 #include <QDir>
 #include <QMenu>
@@ -164,6 +167,37 @@ TEST_F(Sidebar, TheSelectionDecidesThePageAndWhatTheActionsWorkOn)
     EXPECT_EQ(view().selectedItem(), GXFunctionListItem(holidays));
     EXPECT_EQ(gallery.shown.size(), 2u);
     EXPECT_TRUE(view().isExpanded(view().functionModel()->indexForItem(holidays)));
+}
+
+TEST_F(Sidebar, TheImportWizardEndsOnTheOnlineChannelsWhetherCancelledOrDone)
+{
+    GexlanMain& app = make();
+    GXPLChannel::Ptr holidays = addGalleryChannel(QStringLiteral("Holidays"), {QStringLiteral("Beach")});
+    app.reloadFuncList();
+    const QString path = home.root() + "/everything.pwgm";
+    ASSERT_TRUE(pw::test::writeFile(path, pw::toXMLPropertyList(pw::Dictionary{{"type", 0}, {"channels", pw::Array{}}})));
+
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "imported");
+        ASSERT_TRUE(sidebar().selectItem(holidays));
+        app.setFileToOpen(path);
+        app.openImportPanel();
+        GXImportController* wizard = app.importController();
+        ASSERT_TRUE(wizard && wizard->window()->isVisible());
+        if (cancel) {
+            QTest::mouseClick(wizard->ui().restoreModeCancel, Qt::LeftButton);
+        } else {
+            alerts->answer(GXAlertButton::Default); // the question
+            alerts->answer(GXAlertButton::Default); // "ImportCompleted"
+            // The import thread hands the lists' notices to the main thread: wait there.
+            QSignalSpy closed(wizard, &GXImportController::closed);
+            QTest::mouseClick(wizard->ui().restoreModeImport, Qt::LeftButton);
+            ASSERT_TRUE(closed.count() > 0 || closed.wait(10000));
+        }
+        EXPECT_FALSE(wizard->window()->isVisible());
+        EXPECT_EQ(view().selectedItem(), GXFunctionListItem::root(Kind::OnlineChannelRoot));
+        EXPECT_EQ(app.mainWindow()->ui.mainSplitView->subview(1), app.channelView());
+    }
 }
 
 TEST_F(Sidebar, RenamedTitlesAreStored)

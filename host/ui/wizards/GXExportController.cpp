@@ -65,6 +65,10 @@ GXExportController::GXExportController(GXChannelManager& channels, QObject* pare
     for (QPushButton* button : {ui.categoryCancel, ui.channelsCancel, ui.groupsCancel})
         connect(button, &QPushButton::clicked, this, &GXExportController::close);
 
+    m_pages->setCloseHandler([this] {
+        close();
+        return true;
+    });
     m_lastFolder = pw::paths::documentsFolder();
     ui.categoryAll->setChecked(true);
 }

@@ -98,7 +98,13 @@ GXImportController::GXImportController(GXChannelManager& channels, QObject* pare
     for (QPushButton* button : {ui.browseCancel, ui.channelCancel, ui.groupCancel, ui.createGroupCancel,
                                 ui.restoreModeCancel})
         connect(button, &QPushButton::clicked, this, &GXImportController::close);
-    connect(ui.importFilePath, &QLineEdit::returnPressed, this, &GXImportController::next);
+    // Return in the file field presses Next, the page's default button.
+    m_pages->setCloseHandler([this] {
+        if (currentPage() == m_ui->progressView)
+            return false; // the import ends the wizard itself
+        close();
+        return true;
+    });
 
     ui.groupCreateMake->setChecked(true);
     ui.restoreModeAdd->setChecked(true);

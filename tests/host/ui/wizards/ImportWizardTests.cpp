@@ -10,11 +10,14 @@
 #include "ui_Export.h"
 #include "ui_Import.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QSignalSpy>
 
 using namespace wizardtest;
 
@@ -253,3 +256,93 @@ TEST_F(ImportWizard, PreviousInTheQuestionKeepsThePageAndCancelClosesWithoutChan
     wizard.openPanel(fixture("channels.pwgm"));
     EXPECT_EQ(wizard.currentPage(), ui->browseView) << "an open wizard is left as it is";
 }
+
+namespace {
+
+// Every label of the page shown is as large as its text needs, at the width
+// the window gives it.
+void expectTextsWhole(const QMainWindow* window)
+{
+    QCoreApplication::processEvents();
+    const QWidget* page = window->centralWidget();
+    ASSERT_TRUE(page);
+    SCOPED_TRACE(page->objectName().toStdString());
+    for (const QLabel* label : page->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        SCOPED_TRACE(label->objectName().toStdString());
+        if (label->wordWrap()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        } else {
+            EXPECT_GE(label->width(), label->sizeHint().width());
+        }
+        EXPECT_GE(label->height(), label->minimumSizeHint().height());
+    }
+    for (const QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+        if (button->isVisible()) {
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(ImportWizard, EveryPageShowsItsTextsWhole)
+{
+    wizard.openPanel();
+    expectTextsWhole(wizard.window());
+    for (const char* name : {"untyped.pwgm", "channels.pwgm", "groups.pwgm"}) {
+        wizard.close();
+        open(fixture(name));
+        expectTextsWhole(wizard.window());
+    }
+    click(ui->groupPrevious);
+    wizard.close();
+    open(fixture("channels.pwgm"));
+    click(ui->addAllChannelsButton);
+    click(ui->channelNext);
+    ASSERT_EQ(wizard.currentPage(), ui->createGroupView);
+    expectTextsWhole(wizard.window());
+    wizard.close();
+
+    GXExportController exporter(channels);
+    exporter.openPanel();
+    expectTextsWhole(exporter.window());
+    exporter.ui().categoryChannels->setChecked(true);
+    click(exporter.ui().categoryNext);
+    expectTextsWhole(exporter.window());
+    exporter.close();
+}
+
+TEST_F(ImportWizard, ReturnGoesOnAndTheWindowsCloseButtonOrEscapeStartsOver)
+{
+    QSignalSpy closed(&wizard, &GXImportController::closed);
+    wizard.openPanel();
+    EXPECT_EQ(wizard.window()->focusWidget(), ui->importFilePath) << "the file field takes the typing";
+    QTest::keyClicks(ui->importFilePath, fixture("channels.pwgm"));
+    QTest::keyClick(ui->importFilePath, Qt::Key_Return);
+    ASSERT_EQ(wizard.currentPage(), ui->channelImportView) << "Return is Next, once";
+    click(ui->addAllChannelsButton);
+    QTest::keyClick(ui->importChannelTable, Qt::Key_Return);
+    ASSERT_EQ(wizard.currentPage(), ui->createGroupView);
+    EXPECT_EQ(wizard.window()->focusWidget(), ui->newGroupName);
+
+    // The window's close button: no import, and the next opening starts anew.
+    EXPECT_TRUE(wizard.window()->close());
+    EXPECT_FALSE(wizard.window()->isVisible());
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(allChannels(), QStringList{"Mine"});
+    wizard.openPanel();
+    EXPECT_EQ(wizard.currentPage(), ui->browseView);
+    EXPECT_TRUE(ui->importFilePath->text().isEmpty());
+
+    // Escape alike, from the page for a file of everything, whose Import
+    // button has the keyboard.
+    wizard.close();
+    open(fixture("untyped.pwgm"));
+    ASSERT_EQ(wizard.window()->focusWidget(), ui->restoreModeImport);
+    QTest::keyClick(ui->restoreModeImport, Qt::Key_Escape);
+    EXPECT_FALSE(wizard.window()->isVisible());
+    EXPECT_EQ(closed.count(), 3);
+    EXPECT_TRUE(alerts->shown().empty()) << "nothing was asked";
+}
+
+} // namespace
