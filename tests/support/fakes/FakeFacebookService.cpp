@@ -1,6 +1,5 @@
 #include "support/fakes/FakeFacebookService.h"
 
-#include <QCryptographicHash>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -155,11 +154,6 @@ pw::Dictionary FakeFacebookService::serviceSettings() const
             {"PermissionPageURL", server().urlText(QString::fromLatin1(kPermissionPage))}};
 }
 
-QString FakeFacebookService::webSite() const
-{
-    return server().urlText(QString());
-}
-
 void FakeFacebookService::addUser(User u)
 {
     auto guard = lock();
@@ -225,13 +219,11 @@ QString FakeFacebookService::albumPage(const QString& aid) const
 
 QString FakeFacebookService::signatureOf(const QList<QPair<QString, QString>>& arguments, const QString& secret)
 {
-    QList<QPair<QString, QString>> sorted = arguments;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QByteArray text;
-    for (const auto& [name, value] : sorted)
+    for (const auto& [name, value] : sortedByName(arguments))
         text += name.toUtf8() + '=' + value.toUtf8();
     text += secret.toUtf8();
-    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
+    return md5Hex(text);
 }
 
 FakeRestService::Response FakeFacebookService::errorReply(int code, const QString& message)

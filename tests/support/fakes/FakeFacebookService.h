@@ -62,7 +62,6 @@ public:
 
     // The plug-in settings that point facebook-source here.
     pw::Dictionary serviceSettings() const;
-    QString webSite() const;
 
     void addUser(User user);
     // A session of the user; persistent ones never expire.
@@ -91,7 +90,6 @@ protected:
     Response unknownMethod(const Call& call) override;
 
 private:
-    using Element = std::unique_ptr<pw::XmlElement>;
     static Response reply(Element root);
     static Element responseElement(const QString& method, bool list);
     const User* user(const QString& uid) const;

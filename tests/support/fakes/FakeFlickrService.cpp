@@ -1,6 +1,5 @@
 #include "support/fakes/FakeFlickrService.h"
 
-#include <QCryptographicHash>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -243,11 +242,6 @@ pw::Dictionary FakeFlickrService::serviceSettings() const
              server().urlText("/farm{farm}/{server}/{id}_{secret}.jpg")}};
 }
 
-QString FakeFlickrService::webSite() const
-{
-    return server().urlText(QString());
-}
-
 void FakeFlickrService::addPhoto(Photo photo)
 {
     auto guard = lock();
@@ -317,12 +311,10 @@ QString FakeFlickrService::pictureURL(const Photo& photo) const
 
 QString FakeFlickrService::signatureOf(const QList<QPair<QString, QString>>& arguments, const QString& secret)
 {
-    QList<QPair<QString, QString>> sorted = arguments;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QByteArray text = secret.toUtf8();
-    for (const auto& [name, value] : sorted)
+    for (const auto& [name, value] : sortedByName(arguments))
         text += name.toUtf8() + value.toUtf8();
-    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
+    return md5Hex(text);
 }
 
 FakeRestService::Response FakeFlickrService::errorReply(int code, const QString& message)

@@ -58,7 +58,6 @@ public:
 
     // The plug-in settings that point flickr-source here.
     pw::Dictionary serviceSettings() const;
-    QString webSite() const; // the fake's web site address (no pages are served)
 
     void addPhoto(Photo photo);
     void addAccount(Account account);
@@ -86,7 +85,6 @@ protected:
     Response unknownMethod(const Call& call) override;
 
 private:
-    using Element = std::unique_ptr<pw::XmlElement>;
     static Response okReply(Element content);
     Element photoListElement(const QString& name, const std::vector<QString>& ids, int page, int perPage,
                              int total) const;

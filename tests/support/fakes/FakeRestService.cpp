@@ -1,5 +1,9 @@
 #include "support/fakes/FakeRestService.h"
 
+#include <QCryptographicHash>
+
+#include <algorithm>
+
 namespace pw::test {
 
 QString FakeRestService::Call::argument(const QString& name) const
@@ -136,6 +140,17 @@ FakeRestService::Response FakeRestService::dispatch(const LoopbackWebServer::Req
         m_calls[index].refusal = why;
     }
     return *response;
+}
+
+QList<QPair<QString, QString>> FakeRestService::sortedByName(QList<QPair<QString, QString>> arguments)
+{
+    std::stable_sort(arguments.begin(), arguments.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return arguments;
+}
+
+QString FakeRestService::md5Hex(const QByteArray& text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
 }
 
 } // namespace pw::test

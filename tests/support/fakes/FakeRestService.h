@@ -58,6 +58,8 @@ public:
     LoopbackWebServer& server() { return m_server; }
     const LoopbackWebServer& server() const { return m_server; }
     QString endpointURL() const { return m_server.urlText(m_endpoint); }
+    // The fake's web site: the server's root address.
+    QString webSite() const { return m_server.urlText(QString()); }
 
     std::vector<Call> calls() const;
     std::vector<Call> callsOf(const QString& method) const;
@@ -73,6 +75,12 @@ public:
     static Response xmlReply(std::unique_ptr<pw::XmlElement> root, int status = 200);
 
 protected:
+    using Element = std::unique_ptr<pw::XmlElement>;
+    // What the services sign: the arguments ordered by name (a name given
+    // twice keeps its order), and the signature as an MD5 digest in hex.
+    static QList<QPair<QString, QString>> sortedByName(QList<QPair<QString, QString>> arguments);
+    static QString md5Hex(const QByteArray& text);
+
     using MethodHandler = std::function<Response(const Call&)>;
     // Registers a method; calls of unknown methods go to unknownMethod().
     void method(const QString& name, MethodHandler handler);
