@@ -4,6 +4,7 @@
 #include "GalleryReaders.h"
 
 #include "PTSettingsArchive.h"
+#include "doubles/ArchivableNote.h"
 #include "gxaddon/GXLog.h"
 #include "gxaddon/GXRegexp.h"
 #include "gxrss/GXRSSChannel.h"
@@ -118,60 +119,7 @@ Seeds propertyListSeeds()
 
 // ---- keyed archives ---------------------------------------------------------
 
-// A record with a field of every kind the coder offers, holding others.
-struct Record : pw::KeyedArchivable {
-    using Ptr = std::shared_ptr<Record>;
-    static constexpr const char* kArchiveClassName = "PWFuzzRecord";
-
-    QString title;
-    QByteArray blob;
-    QUrl url;
-    QDateTime when;
-    int64_t counter = 0;
-    bool flag = false;
-    double ratio = 0;
-    QStringList tags;
-    pw::Value settings;
-    Ptr child;
-    std::vector<Ptr> children;
-
-    QString archiveClassName() const override { return kArchiveClassName; }
-    void encodeWithCoder(pw::KeyedArchiver& coder) const override
-    {
-        coder.encodeString("title", title);
-        coder.encodeData("blob", blob);
-        coder.encodeURL("url", url);
-        coder.encodeDate("when", when);
-        coder.encodeInteger("counter", counter);
-        coder.encodeBool("flag", flag);
-        coder.encodeDouble("ratio", ratio);
-        coder.encodeStrings("tags", tags);
-        coder.encodeValue("settings", settings);
-        coder.encodeObject("child", child.get());
-        coder.encodeArray("children", children);
-    }
-    static Ptr initWithCoder(pw::KeyedUnarchiver& coder)
-    {
-        auto r = std::make_shared<Record>();
-        r->title = coder.decodeString("title").value_or(QString());
-        r->blob = coder.decodeData("blob").value_or(QByteArray());
-        r->url = coder.decodeURL("url").value_or(QUrl());
-        r->when = coder.decodeDate("when").value_or(QDateTime());
-        r->counter = coder.decodeInteger("counter").value_or(0);
-        r->flag = coder.decodeBool("flag").value_or(false);
-        r->ratio = coder.decodeDouble("ratio").value_or(0);
-        r->tags = coder.decodeStrings("tags").value_or(QStringList());
-        r->settings = coder.decodeValue("settings").value_or(pw::Value());
-        r->child = coder.decodeObject<Record>("child");
-        if (!r->child && coder.containsValue("child"))
-            return nullptr;
-        auto list = coder.decodeArray<Record>("children");
-        if (!list && coder.containsValue("children"))
-            return nullptr;
-        r->children = list.value_or(std::vector<Ptr>());
-        return r;
-    }
-};
+using Record = pw::test::ArchivableNote;
 
 QString readKeyedArchive(const QByteArray& bytes)
 {
@@ -199,7 +147,7 @@ Seeds keyedArchiveSeeds()
     full->url = QUrl(QStringLiteral("http://example.com/feed?x=1&y=%20z"));
     full->when = utc(2009, 3, 14, 15, 9, 26);
     full->counter = -12;
-    full->flag = true;
+    full->checked = true;
     full->ratio = 0.75;
     full->tags = {QStringLiteral("a"), QStringLiteral("b")};
     // A UID means nothing outside its own archive: the archiver writes it as nil.
