@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -121,57 +122,86 @@ TEST(SlideLayout, ModeTwoBoxesAndTheOneLineBox)
     expectRect(l.dateBox, {251.2, 0, 520.8, 36}, "landscape date");
 }
 
-TEST(SlideLayout, ModeThreePortraitPanel)
+TEST(SlideLayout, ModeThreePanelsAtTheReferenceSizes)
 {
-    const auto m = L::mode3({480, 800}, false);
-    expectRect(m.pictureArea, {0, 297, 480, 503}, "picture area");
-    expectRect(m.panel, {28, 40, 424, 240}, "panel");
-    EXPECT_DOUBLE_EQ(m.q, 1);
-    expectRect(m.band1, {28, 255, 424, 25}, "band 1");
-    expectRect(m.band2, {28, 207, 424, 29}, "band 2");
-    expectRect(m.band3, {28, 178, 424, 29}, "band 3");
-    expectRect(m.factsBox, {28, 53, 424, 111}, "facts");
-    ASSERT_EQ(m.rules.size(), 3u);
-    expectRule(m.rules[0], 28, 452, 255.5, "rule 1");
-    expectRule(m.rules[1], 28, 452, 178.5, "rule 2");
-    expectRule(m.rules[2], 28, 452, 53.5, "rule 3");
-    expectRect(m.positionBox, {28, 0, 127.2, 40}, "position");
-    expectRect(m.dateBox, {155.2, 0, 296.8, 40}, "date");
-    // 17 points of black between the panel's top and the picture area.
-    EXPECT_DOUBLE_EQ(m.pictureArea.y() - (m.panel.y() + m.panel.height()), 17);
+    struct Rule {
+        double x1, x2, y;
+    };
+    const struct {
+        const char* name;
+        QSize canvas;
+        bool landscape;
+        QRectF pictureArea, panel, band1, band2, band3, factsBox;
+        std::vector<Rule> rules;
+        QRectF bottomRow, positionBox, dateBox;
+        // The fact rows: title, camera, resolution, exposure, aperture, ISO.
+        std::vector<QRectF> facts;
+    } cases[] = {
+        {"portrait",
+         {480, 800},
+         false,
+         {0, 297, 480, 503},
+         {28, 40, 424, 240},
+         {28, 255, 424, 25},
+         {28, 207, 424, 29},
+         {28, 178, 424, 29},
+         {28, 53, 424, 111},
+         {{28, 452, 255.5}, {28, 452, 178.5}, {28, 452, 53.5}},
+         {28, 0, 424, 40},
+         {28, 0, 127.2, 40},
+         {155.2, 0, 296.8, 40},
+         {{28, 144, 424, 20},
+          {28, 124, 424, 20},
+          {240, 104, 207, 20},
+          {28, 104, 207, 20},
+          {28, 84, 207, 20},
+          {240, 84, 207, 20}}},
+        {"landscape",
+         {800, 480},
+         true,
+         {0, 0, 528, 480},
+         {556, 36, 216, 423},
+         {556, 425, 216, 34},
+         {556, 351, 216, 53},
+         {556, 314, 216, 37},
+         {556, 36, 216, 253},
+         {{556, 772, 425.5}, {556, 772, 314.5}},
+         {28, 0, 500, 36},
+         {28, 0, 150, 36},
+         {178, 0, 350, 36},
+         // One column, 30 high each, downwards from the top of the facts box.
+         {{556, 259, 216, 30},
+          {556, 229, 216, 30},
+          {556, 199, 216, 30},
+          {556, 169, 216, 30},
+          {556, 139, 216, 30},
+          {556, 109, 216, 30}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto m = L::mode3(c.canvas, c.landscape);
+        EXPECT_DOUBLE_EQ(m.q, 1);
+        expectRect(m.pictureArea, c.pictureArea, "picture area");
+        expectRect(m.panel, c.panel, "panel");
+        expectRect(m.band1, c.band1, "band 1");
+        expectRect(m.band2, c.band2, "band 2");
+        expectRect(m.band3, c.band3, "band 3");
+        expectRect(m.factsBox, c.factsBox, "facts");
+        ASSERT_EQ(m.rules.size(), c.rules.size());
+        for (size_t i = 0; i < c.rules.size(); ++i)
+            expectRule(m.rules[i], c.rules[i].x1, c.rules[i].x2, c.rules[i].y, "rule");
+        expectRect(m.bottomRow, c.bottomRow, "bottom row");
+        expectRect(m.positionBox, c.positionBox, "position");
+        expectRect(m.dateBox, c.dateBox, "date");
 
-    const auto rows = L::factRows(m.factsBox, false);
-    expectRect(rows.title, {28, 144, 424, 20}, "title");
-    expectRect(rows.camera, {28, 124, 424, 20}, "camera");
-    expectRect(rows.exposure, {28, 104, 207, 20}, "exposure");
-    expectRect(rows.aperture, {28, 84, 207, 20}, "aperture");
-    expectRect(rows.resolution, {240, 104, 207, 20}, "resolution");
-    expectRect(rows.iso, {240, 84, 207, 20}, "iso");
-}
-
-TEST(SlideLayout, ModeThreeLandscapePanel)
-{
-    const auto m = L::mode3({800, 480}, true);
-    expectRect(m.pictureArea, {0, 0, 528, 480}, "picture area");
-    expectRect(m.panel, {556, 36, 216, 423}, "panel");
-    expectRect(m.band1, {556, 425, 216, 34}, "band 1");
-    expectRect(m.band2, {556, 351, 216, 53}, "band 2");
-    expectRect(m.band3, {556, 314, 216, 37}, "band 3");
-    expectRect(m.factsBox, {556, 36, 216, 253}, "facts");
-    ASSERT_EQ(m.rules.size(), 2u);
-    expectRule(m.rules[0], 556, 772, 425.5, "rule 1");
-    expectRule(m.rules[1], 556, 772, 314.5, "rule 2");
-    expectRect(m.bottomRow, {28, 0, 500, 36}, "bottom row");
-    expectRect(m.positionBox, {28, 0, 150, 36}, "position");
-    expectRect(m.dateBox, {178, 0, 350, 36}, "date");
-
-    const auto rows = L::factRows(m.factsBox, true);
-    const QRectF* order[] = {&rows.title, &rows.camera, &rows.resolution, &rows.exposure, &rows.aperture, &rows.iso};
-    double y = 259;
-    for (const QRectF* r : order) {
-        expectRect(*r, {556, y, 216, 30}, "fact row");
-        y -= 30;
+        const auto rows = L::factRows(m.factsBox, c.landscape);
+        const QRectF* order[] = {&rows.title, &rows.camera, &rows.resolution, &rows.exposure, &rows.aperture, &rows.iso};
+        for (size_t i = 0; i < c.facts.size(); ++i)
+            expectRect(*order[i], c.facts[i], "fact row");
     }
+    // Portrait: 17 points of black between the panel's top and the picture area.
+    const auto p = L::mode3({480, 800}, false);
+    EXPECT_DOUBLE_EQ(p.pictureArea.y() - (p.panel.y() + p.panel.height()), 17);
 }
 
 TEST(SlideLayout, ModeThreeSlicesScaleWithThePanel)
