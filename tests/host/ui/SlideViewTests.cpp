@@ -23,6 +23,12 @@ namespace {
 
 constexpr double kTick = 1.0 / 30.0;
 
+// The red of a red slide dissolving in from black, `t` seconds into the 1.5 s.
+double dissolvedRed(double t)
+{
+    return 255 * std::sin(t * (M_PI / 2) / 1.5);
+}
+
 // A window holding one slide view, on a manual clock.
 class SlideViewTest : public ::testing::Test {
 protected:
@@ -55,6 +61,12 @@ protected:
         view->thread().performAndWait([&] { answer = view->isTransitionRunning(); });
         return answer;
     }
+    // The view shows `colour` and no transition runs any more.
+    void expectSettledOn(const QColor& colour, const char* why = "")
+    {
+        EXPECT_EQ(centreOf(view->snapshot()), colour) << why;
+        EXPECT_FALSE(running());
+    }
 
     SlideFixture slides;
     std::shared_ptr<pw::ManualClock> clock = std::make_shared<pw::ManualClock>();
@@ -71,13 +83,11 @@ TEST_F(SlideViewTest, FirstSlideComesInFromBlackOverOneAndAHalfSeconds)
     advance(kTick);
     const QImage first = view->snapshot();
     ASSERT_EQ(first.size(), QSize(200, 100)) << "composed at exactly the view's size";
-    const double eased = std::sin(kTick * (M_PI / 2) / 1.5);
-    EXPECT_NEAR(centreOf(first).red(), 255 * eased, 2) << "the dissolve starts from black";
+    EXPECT_NEAR(centreOf(first).red(), dissolvedRed(kTick), 2) << "the dissolve starts from black";
     EXPECT_TRUE(running());
 
     advance(1.5);
-    EXPECT_EQ(centreOf(view->snapshot()), QColor(Qt::red));
-    EXPECT_FALSE(running());
+    expectSettledOn(Qt::red);
 }
 
 TEST_F(SlideViewTest, FrameTimesComeFromTheClockNotFromTicks)
@@ -86,11 +96,10 @@ TEST_F(SlideViewTest, FrameTimesComeFromTheClockNotFromTicks)
     show(slides.slide(Qt::red), 2);
     // One late tick shows the stage of its moment.
     advance(1.0);
-    EXPECT_NEAR(centreOf(view->snapshot()).red(), 255 * std::sin(1.0 * (M_PI / 2) / 1.5), 3);
+    EXPECT_NEAR(centreOf(view->snapshot()).red(), dissolvedRed(1.0), 3);
     // The first tick at or after the duration ends it, however few frames came.
     advance(0.6);
-    EXPECT_EQ(centreOf(view->snapshot()), QColor(Qt::red));
-    EXPECT_FALSE(running());
+    expectSettledOn(Qt::red);
 }
 
 TEST_F(SlideViewTest, CutIndexesShowTheNewSlideOnTheFirstTick)
@@ -102,8 +111,7 @@ TEST_F(SlideViewTest, CutIndexesShowTheNewSlideOnTheFirstTick)
         SCOPED_TRACE(index);
         show(slides.slide(Qt::blue), index);
         advance(kTick);
-        EXPECT_EQ(centreOf(view->snapshot()), QColor(Qt::blue)) << "a cut, no blend with the old slide";
-        EXPECT_FALSE(running());
+        expectSettledOn(Qt::blue, "a cut, no blend with the old slide");
         show(slides.slide(Qt::red), 0);
         advance(kTick);
     }
@@ -119,8 +127,7 @@ TEST_F(SlideViewTest, WithTheWindowHiddenEverySlideIsACut)
         const QColor colour = index % 2 ? QColor(Qt::green) : QColor(Qt::blue);
         show(slides.slide(colour), index);
         advance(kTick);
-        EXPECT_EQ(centreOf(view->snapshot()), colour);
-        EXPECT_FALSE(running());
+        expectSettledOn(colour);
     }
 }
 
