@@ -8,6 +8,10 @@
 
 #include "ui/channels/GXChannelActionsController.h"
 #include "ui/channels/GXChannelListController.h"
+#include "ui/common/GXLocalized.h"
+#include "ui/frames/GXFramePagesController.h"
+#include "ui/gallery/GXGalleryController.h"
+#include "ui/gallery/GXPLChannelPage.h"
 #include "ui/gallery/GXPlaylistPboard.h"
 #include "ui/mainwindow/GXMainWindow.h"
 #include "ui/sidebar/GXMainFunctionListView.h"
@@ -22,6 +26,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -144,6 +149,32 @@ TEST_F(ChannelPage, ItListsThePlaylistsChannelsWithTheirSourcesAndOpensTheirAlbu
     QDir().mkpath(QStringLiteral(PW_TEST_ARTEFACT_DIR));
     selectRows({album});
     main().mainWindow()->grab().save(QStringLiteral(PW_TEST_ARTEFACT_DIR "/main-window-channel-page.png"));
+}
+
+TEST_F(ChannelPage, EveryEmptyListSaysHowToFillIt)
+{
+    GexlanMain& app = make();
+    const auto hintOn = [](QWidget* page) -> QString {
+        const QLabel* hint = page ? page->findChild<QLabel*>(QStringLiteral("emptyListHint")) : nullptr;
+        return hint && !hint->isHidden() ? hint->text() : QString();
+    };
+    showAllChannels();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hintOn(app.channelView()), GXLocalized::text("NoChannelsHint"));
+    GXPlaylist::Ptr family = group(QStringLiteral("Family"));
+    ASSERT_TRUE(main().sidebarController().selectItem(family));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hintOn(app.channelView()), GXLocalized::text("NoChannelsInGroupHint"));
+    showAllChannels();
+    folderChannel(QStringLiteral("Sea"));
+    list().reloadChannelList();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hintOn(app.channelView()).isEmpty()) << "a list with rows has no hint";
+
+    EXPECT_EQ(hintOn(app.galleryController().photoLibraryChannelView()), GXLocalized::text("MyGalleryIsEmptyHint"));
+    EXPECT_EQ(hintOn(app.framePages().deviceView()), GXLocalized::text("NoFramesHint"));
+    for (const char* key : {"NoChannelsHint", "NoChannelsInGroupHint", "MyGalleryIsEmptyHint", "NoFramesHint"})
+        EXPECT_NE(GXLocalized::text(key), QString::fromLatin1(key)) << key << " is in the string table";
 }
 
 TEST_F(ChannelPage, TheRowOfWhatPlaysIsMarked)

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -93,9 +94,30 @@ TEST_F(PlugInPanel, ConfirmingNeedsExactlyOnePlugIn)
     ASSERT_GE(panel().ui().plugInTable->model()->rowCount(), 2);
     for (const std::vector<int>& rows : {std::vector<int>{}, std::vector<int>{0, 1}}) {
         select(rows);
+        EXPECT_FALSE(panel().ui().continueButton->isEnabled()) << rows.size() << " selected";
         QTest::mouseClick(panel().ui().continueButton, Qt::LeftButton);
+        QTest::keyClick(panel().ui().plugInTable, Qt::Key_Return);
         EXPECT_TRUE(panel().window()->isVisible()) << rows.size() << " selected: the panel stays";
     }
+    select({0});
+    EXPECT_TRUE(panel().ui().continueButton->isEnabled());
+}
+
+TEST_F(PlugInPanel, TheKeyboardChoosesASourceAndReturnConfirms)
+{
+    makeMain();
+    panel().openPanel(nullptr);
+    QTableView* table = panel().ui().plugInTable;
+    EXPECT_EQ(panel().window()->focusWidget(), table);
+    QTest::keyClick(table, Qt::Key_Down);
+    QTest::keyClick(table, Qt::Key_Up);
+    ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
+    EXPECT_FALSE(panel().ui().plugInDescription->text().isEmpty());
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_FALSE(panel().window()->isVisible()) << "the plug-in's window takes over";
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != main().mainWindow() && window->isVisible())
+            window->close();
 }
 
 TEST_F(PlugInPanel, AFolderChannelMadeFromTheAddButtonJoinsAllChannels)

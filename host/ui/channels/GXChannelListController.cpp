@@ -1,7 +1,9 @@
 #include "ui/channels/GXChannelListController.h"
 
+#include "ui/common/GXLocalized.h"
 #include "ui/lists/GXActionButtonsCell.h"
 #include "ui/lists/GXChannelListDataCell.h"
+#include "ui/lists/GXEmptyListHint.h"
 
 #include "channels/GXChannelManager.h"
 
@@ -17,6 +19,11 @@ GXChannelListController::GXChannelListController(const GXHostServices& services,
     GXMainChannelListView* list = channelListView();
     list->setModel(m_model);
     list->setKeyDelegate(this);
+    new GXEmptyListHint(list, [this] {
+        const GXChannelManager* channels = m_services.channels;
+        const bool group = channels && channels->currentPlaylist() && channels->currentPlaylist() != channels->firstPlaylist();
+        return GXLocalized::text(group ? "NoChannelsInGroupHint" : "NoChannelsHint");
+    });
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setDragEnabled(true);

@@ -425,6 +425,11 @@ GXFrameGalleryLocationController::GXFrameGalleryLocationController(std::shared_p
     m_cardUi->setupUi(m_cardWindow);
     m_newUi->setupUi(m_newWindow);
     m_operationUi->setupUi(m_operationWindow);
+    // A stopped indicator is not shown: an empty bar reads as a stalled task.
+    // It keeps its room, so the buttons stay where they are.
+    QSizePolicy keepsRoom = m_cardUi->getGallerySizeIndicator->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    m_cardUi->getGallerySizeIndicator->setSizePolicy(keepsRoom);
 
     m_cardWindow->setWindowTitle(localized("NewGalleryLocation"));
     m_cardUi->cardPrompt->setText(localized("ChooseTheGalleryCard"));
@@ -499,6 +504,7 @@ void GXFrameGalleryLocationController::showSheet(QDialog* sheet)
 void GXFrameGalleryLocationController::changeSyncLocation()
 {
     m_cardUi->getGallerySizeIndicator->setMaximum(1);
+    m_cardUi->getGallerySizeIndicator->hide();
     m_cardUi->createNewGallery->setChecked(true);
     static_cast<CardListModel*>(m_cardModel)->reload();
     m_cardUi->changeSyncLocationNext->setEnabled(false);

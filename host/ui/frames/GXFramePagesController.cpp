@@ -5,6 +5,7 @@
 #include "ui/frames/GXDeviceCell.h"
 #include "ui/frames/GXDeviceList.h"
 #include "ui/frames/GXProgressBar.h"
+#include "ui/lists/GXEmptyListHint.h"
 
 #include "ui_GXDeviceInfoPage.h"
 #include "ui_GXDeviceListPage.h"
@@ -123,6 +124,7 @@ GXFramePagesController::GXFramePagesController(const GXHostServices& services, Q
     m_frameModel = frames;
     GXDeviceList* list = m_listUi->deviceListView;
     list->setModel(frames);
+    new GXEmptyListHint(list, [] { return GXLocalized::text("NoFramesHint"); });
     list->setColumnIdentifiers({QStringLiteral("indicator"), QStringLiteral("name"), QStringLiteral("status"),
                                 QStringLiteral("action")});
     list->horizontalHeader()->setMinimumSectionSize(10);

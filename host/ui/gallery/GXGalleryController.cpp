@@ -11,6 +11,7 @@
 #include "ui/gallery/GXPLTableModel.h"
 #include "ui/gallery/GXPhotoLibraryTableView.h"
 #include "ui/gallery/GXPlaylistPboard.h"
+#include "ui/lists/GXEmptyListHint.h"
 
 #include "channels/GXChannel.h"
 #include "channels/GXChannelManager.h"
@@ -60,6 +61,7 @@ GXGalleryController::GXGalleryController(const GXHostServices& services, QObject
     m_albumCell = new GXPLAlbumItemCell(context, this);
     setUpTable(photoLibraryChannelTableView(), m_channelModel, m_channelCell);
     setUpTable(photoLibraryAlbumTableView(), m_albumModel, m_albumCell);
+    new GXEmptyListHint(photoLibraryChannelTableView(), [] { return GXLocalized::text("MyGalleryIsEmptyHint"); });
     wireCell(m_channelCell);
     wireCell(m_albumCell);
     makeTableMenu(m_channelPage, true);

@@ -10,6 +10,7 @@
 #include <QAbstractTableModel>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScreen>
 
 #include <set>
@@ -38,6 +39,27 @@ private:
     std::vector<std::shared_ptr<GXPictrove>> m_plugIns;
 };
 
+// Return or Enter in the list confirms, as Continue does.
+class ConfirmKeys : public QObject {
+public:
+    ConfirmKeys(GXPictrovePlugInController& panel, QObject* parent) : QObject(parent), m_panel(panel) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        m_panel.showPlugInSettings();
+        return true;
+    }
+
+private:
+    GXPictrovePlugInController& m_panel;
+};
+
 } // namespace
 
 GXPictrovePlugInController::GXPictrovePlugInController(const GXHostServices& services, QObject* parent)
@@ -56,6 +78,8 @@ GXPictrovePlugInController::GXPictrovePlugInController(const GXHostServices& ser
     connect(m_ui->plugInTable, &QAbstractItemView::doubleClicked, this, &GXPictrovePlugInController::showPlugInSettings);
     connect(m_ui->continueButton, &QPushButton::clicked, this, &GXPictrovePlugInController::showPlugInSettings);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &GXPictrovePlugInController::clostPanel);
+    m_ui->plugInTable->installEventFilter(new ConfirmKeys(*this, m_window));
+    m_ui->continueButton->setEnabled(false);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = m_window->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -74,6 +98,7 @@ void GXPictrovePlugInController::openPanel(const GXPlaylist::Ptr& playlist)
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+    m_ui->plugInTable->setFocus(Qt::OtherFocusReason); // the arrow keys choose a source
 }
 
 void GXPictrovePlugInController::clostPanel()
@@ -98,6 +123,7 @@ void GXPictrovePlugInController::tableViewSelectionDidChange()
 {
     const std::vector<std::shared_ptr<GXPictrove>> chosen = selectedPlugIns();
     m_ui->plugInDescription->setText(chosen.size() == 1 ? chosen.front()->pictroveDescription() : QString());
+    m_ui->continueButton->setEnabled(chosen.size() == 1);
 }
 
 void GXPictrovePlugInController::showPlugInSettings()

@@ -4,6 +4,7 @@
 #include "ui/lists/GXActionButtonsCell.h"
 #include "ui/lists/GXCellSpanableTableView.h"
 #include "ui/lists/GXChannelListDataCell.h"
+#include "ui/lists/GXEmptyListHint.h"
 #include "ui/lists/GXMainChannelListView.h"
 #include "ui/lists/GXSpanableCell.h"
 #include "ui/lists/GXTableView.h"
@@ -118,6 +119,35 @@ TEST(ListWidgets, RowsAreAsHighAsTheListSays)
     outline.resize(200, 200);
     showAndWait(outline);
     EXPECT_EQ(outline.visualRect(outline.model()->index(1, 0)).top(), 31);
+}
+
+TEST(ListWidgets, AnEmptyListSaysHowToFillItUntilItHasRows)
+{
+    GXTableView table;
+    auto* model = new QStandardItemModel(0, 2, &table);
+    table.setModel(model);
+    table.resize(600, 300);
+    QString text = QStringLiteral("Nothing here yet");
+    auto* hint = new GXEmptyListHint(&table, [&] { return text; });
+    showAndWait(table);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), text);
+    const QRect viewport = table.viewport()->rect();
+    EXPECT_TRUE(viewport.contains(hint->geometry()));
+    EXPECT_NEAR(hint->geometry().center().x(), viewport.center().x(), 1);
+    EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << "the text whole";
+
+    model->appendRow(new QStandardItem(QStringLiteral("a row")));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(hint->isVisible());
+    text = QStringLiteral("Empty again");
+    model->removeRows(0, 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), text) << "the text is asked for each time";
+    table.resize(300, 300);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(table.viewport()->rect().contains(hint->geometry())) << "it follows the list's size";
 }
 
 // A spanning table whose row 0 cell covers three columns; the cell records

@@ -198,6 +198,7 @@ TEST_F(GalleryLocation, TheCardHoldingTheGalleryCannotBeChosen)
     m_controller.changeSyncLocation();
     auto& sheet = m_controller.cardSheet();
     EXPECT_TRUE(m_controller.syncLocationSettingWindow()->isVisible());
+    EXPECT_FALSE(sheet.getGallerySizeIndicator->isVisible()) << "stopped, it shows no empty bar";
     EXPECT_FALSE(sheet.changeSyncLocationNext->isEnabled());
     sheet.syncLocationList->selectRow(0);
     EXPECT_FALSE(sheet.changeSyncLocationNext->isEnabled());
