@@ -6,15 +6,15 @@
 
 namespace pt {
 
-void logFailure(const char* what, const std::exception& e, const std::source_location& where)
+void logFailure(const char* what, const std::exception& e, const CallerPlace& where)
 {
     // The bare name, as GXLOG's own __func__ gives it: "T C::f(args)" is "f".
-    std::string function = where.function_name();
+    std::string function = where.function;
     if (const size_t open = function.find('('); open != std::string::npos)
         function.erase(open);
     if (const size_t start = function.find_last_of(": "); start != std::string::npos)
         function.erase(0, start + 1);
-    GXLog::file(where.file_name(), function.c_str(), int(where.line()), "%@ failed: %@", what, e);
+    GXLog::file(where.file, function.c_str(), where.line, "%@ failed: %@", what, e);
 }
 
 } // namespace pt

@@ -6,16 +6,22 @@
 // Threading: from any thread.
 
 #include <exception>
-#include <source_location>
 
 namespace pt {
 
-void logFailure(const char* what, const std::exception& e, const std::source_location& where);
+// The caller's place. The builtins stand in for std::source_location, which
+// clang 14 (the fuzz build) cannot compile with GCC 12's library.
+struct CallerPlace {
+    const char* file = __builtin_FILE();
+    const char* function = __builtin_FUNCTION();
+    int line = __builtin_LINE();
+};
+
+void logFailure(const char* what, const std::exception& e, const CallerPlace& where);
 
 // The answer of `work`, or an empty one ({}, nullptr, false) when it throws.
 template <typename F>
-auto catchAndLog(const char* what, F&& work, const std::source_location where = std::source_location::current())
-    -> decltype(work())
+auto catchAndLog(const char* what, F&& work, const CallerPlace where = {}) -> decltype(work())
 {
     try {
         return work();
