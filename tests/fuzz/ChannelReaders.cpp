@@ -7,6 +7,7 @@
 
 #include "doubles/ManualClock.h"
 #include "platform/NotificationCenter.h"
+#include "services/GXBackgroundJobs.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,8 +21,7 @@ namespace pwfuzz {
 
 namespace {
 
-// An import refreshes the new channels' albums on threads that outlive the
-// manager; their clock tells when they are over (see waitForRefreshes).
+// The album fetches and refreshes of an import run on this clock.
 const std::shared_ptr<pw::ManualClock>& channelClock()
 {
     static const auto clock = std::make_shared<pw::ManualClock>();
@@ -42,11 +42,13 @@ const GXHostServices& channelServices()
     return services;
 }
 
-// Returns once no album refresh runs: one still running when the process ends
-// posts into a centre the exit has already destroyed.
-void waitForRefreshes()
+// Returns once no album fetch or refresh of `services` runs: one still running
+// when the input is over would outlive the manager it came from. The clock
+// alone cannot tell: a refresh woken by its fetch's end is not yet busy again.
+void waitForRefreshes(const GXHostServices& services)
 {
     channelClock()->runUntilIdle();
+    services.jobs->close(*channelClock(), pw::seconds(3600));
 }
 
 QString account(const GXChannelManager& manager)
@@ -59,7 +61,7 @@ QString account(const GXChannelManager& manager)
         .arg(groups.join(QStringLiteral(", ")));
 }
 
-void checkLists(GXChannelManager& manager, const QString& folder)
+void checkLists(GXChannelManager& manager, const QString& folder, const GXHostServices& services = channelServices())
 {
     std::set<const GXChannel*> all;
     QSet<QString> uuids;
@@ -79,7 +81,7 @@ void checkLists(GXChannelManager& manager, const QString& folder)
         }
     }
     check(manager.savePlaylistDataToDisk(), "what was loaded can be saved");
-    GXChannelManager again(channelServices(), folder);
+    GXChannelManager again(services, folder);
     check(account(again) == account(manager), "what was saved loads again the same");
 }
 
@@ -120,15 +122,17 @@ QString import(const QByteArray& bytes, bool checked)
     if (!value)
         return QStringLiteral("refused");
     DataFolder folder;
-    GXChannelManager manager(channelServices(), folder.path);
+    GXHostServices services = channelServices();
+    services.jobs = std::make_shared<GXBackgroundJobs>();
+    GXChannelManager manager(services, folder.path);
     const auto list = manager.readChannelList(*value);
     if (!list)
         return QStringLiteral("refused");
     manager.importChannelList(*list, false);
     if (checked)
-        checkLists(manager, folder.path);
+        checkLists(manager, folder.path, services);
     const QString outcome = account(manager);
-    waitForRefreshes();
+    waitForRefreshes(services);
     return outcome;
 }
 
