@@ -1,18 +1,22 @@
 #pragma once
 // Driving a settings window as a user does, for the tests of the plug-ins'
-// wizards: clicks on buttons and on the check column of a list, typing, and
-// the alerts shown.
+// wizards: clicks on buttons and on the check column of a list, typing, the
+// alerts shown, and a picture of the window to look at.
 
 #include "doubles/GXScriptedAlertPresenter.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStringList>
 #include <QTableView>
 #include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
 
 namespace wizardtest {
 
@@ -53,5 +57,16 @@ inline QStringList alertsShown(const GXScriptedAlertPresenter& alerts)
         out << alert.title + " / " + alert.message;
     return out;
 }
+
+#ifdef PW_TEST_ARTEFACT_DIR
+// A picture of the window as the user sees it, "<name>.png" among the test
+// artefacts, for looking at a change.
+inline void saveArtefact(QWidget* window, const QString& name)
+{
+    const QString folder = QStringLiteral(PW_TEST_ARTEFACT_DIR);
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+}
+#endif
 
 } // namespace wizardtest

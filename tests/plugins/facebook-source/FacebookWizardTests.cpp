@@ -6,7 +6,7 @@
 
 #include "FacebookTestSupport.h"
 #include "../FakePictrove.h"
-#include "../WizardDriver.h"
+#include "../ServiceWizardTest.h"
 
 #include "ui_MainSetting.h"
 
@@ -35,26 +35,17 @@ using wizardtest::type;
 
 namespace {
 
-class FacebookWizard : public ::testing::Test {
+class FacebookWizard : public wizardtest::ServiceWizardTest {
 protected:
     void SetUp() override
     {
-        GXLog::setSink([](const QString&) {});
-        PTFoldOut::setAnimated(false);
+        ServiceWizardTest::SetUp();
         FBSettingController::forgetLastUser();
-        previousPresenter = GXSetAlertPresenter(alerts);
-        previousOpener = PTDesktopOpener::setOpener([this](const QUrl& url) {
-            opened.push_back(url);
-            return true;
-        });
     }
     void TearDown() override
     {
         FBSettingController::forgetLastUser();
-        PTDesktopOpener::setOpener(previousOpener);
-        GXSetAlertPresenter(previousPresenter);
-        PTFoldOut::setAnimated(true);
-        GXLog::setSink(nullptr);
+        ServiceWizardTest::TearDown();
     }
 
     FBSettingController* open(GXChannelInfo::Ptr info = nullptr)
@@ -67,7 +58,6 @@ protected:
     FBSettingController* wizard() const { return world.facebook.latestWizard(); }
     QWidget* page() const { return wizard()->currentPage(); }
     QString text(const char* key) const { return world.facebook.localizedString(QString::fromLatin1(key)); }
-    QStringList alertsShown() const { return wizardtest::alertsShown(*alerts); }
     QString alert(const char* title, const char* message) const { return text(title) + " / " + text(message); }
     pw::Dictionary handedSettings() const { return delegate.lastSettings(); }
     QStringList names(const pw::Array& records) const
@@ -117,9 +107,7 @@ protected:
     // A picture of the window as the user sees it, for looking at a change.
     void saveArtefact(const char* name) const
     {
-        const QString folder = QStringLiteral(PW_TEST_ARTEFACT_DIR);
-        QDir().mkpath(folder);
-        EXPECT_TRUE(wizard()->mainWindow()->grab().save(folder + "/facebook-" + name + ".png"));
+        wizardtest::saveArtefact(wizard()->mainWindow(), QStringLiteral("facebook-") + QLatin1String(name));
     }
     QString storedSecret(const pw::Dictionary& settings, const char* referenceKey) const
     {
@@ -132,10 +120,6 @@ protected:
     FacebookWorld world;
     RecordingDelegate delegate;
     Ui::MainSetting* ui = nullptr;
-    std::vector<QUrl> opened;
-    std::shared_ptr<GXScriptedAlertPresenter> alerts = std::make_shared<GXScriptedAlertPresenter>();
-    std::shared_ptr<GXAlertPresenter> previousPresenter;
-    PTDesktopOpener::Opener previousOpener;
 };
 
 } // namespace

@@ -4,7 +4,7 @@
 // alerts; through to the channel info handed back to the host.
 
 #include "FlickrTestSupport.h"
-#include "../WizardDriver.h"
+#include "../ServiceWizardTest.h"
 #include "../FakePictrove.h"
 
 #include "ui_MainSetting.h"
@@ -34,26 +34,8 @@ using wizardtest::type;
 
 namespace {
 
-class FlickrWizard : public ::testing::Test {
+class FlickrWizard : public wizardtest::ServiceWizardTest {
 protected:
-    void SetUp() override
-    {
-        GXLog::setSink([](const QString&) {});
-        PTFoldOut::setAnimated(false);
-        previousPresenter = GXSetAlertPresenter(alerts);
-        previousOpener = PTDesktopOpener::setOpener([this](const QUrl& url) {
-            opened.push_back(url);
-            return true;
-        });
-    }
-    void TearDown() override
-    {
-        PTDesktopOpener::setOpener(previousOpener);
-        GXSetAlertPresenter(previousPresenter);
-        PTFoldOut::setAnimated(true);
-        GXLog::setSink(nullptr);
-    }
-
     FlickrSettingController* open(GXChannelInfo::Ptr channel = nullptr)
     {
         world.flickr.showSettings(std::move(channel), &delegate, &GXSettingsDelegate::settingDidEnd);
@@ -76,7 +58,6 @@ protected:
         return {chosen.begin(), chosen.end()};
     }
     QString text(const char* key) const { return world.flickr.localizedString(QString::fromLatin1(key)); }
-    QStringList alertsShown() const { return wizardtest::alertsShown(*alerts); }
     QString alert(const char* title, const char* message) const { return text(title) + " / " + text(message); }
     pw::Dictionary handedSettings() const { return delegate.lastSettings(); }
     void signIn(const QString& nsid = kAlice)
@@ -99,10 +80,6 @@ protected:
     FlickrWorld world;
     RecordingDelegate delegate;
     Ui::MainSetting* ui = nullptr;
-    std::vector<QUrl> opened;
-    std::shared_ptr<GXScriptedAlertPresenter> alerts = std::make_shared<GXScriptedAlertPresenter>();
-    std::shared_ptr<GXAlertPresenter> previousPresenter;
-    PTDesktopOpener::Opener previousOpener;
 };
 
 } // namespace

@@ -5,7 +5,7 @@
 
 #include "PicasaTestSupport.h"
 #include "../FakePictrove.h"
-#include "../WizardDriver.h"
+#include "../ServiceWizardTest.h"
 
 #include "ui_LoginCheck.h"
 #include "ui_MainSetting.h"
@@ -48,26 +48,13 @@ QStringList photoIDs_of(const pw::Array& parameters)
     return ids;
 }
 
-class PicasaWizard : public ::testing::Test {
+class PicasaWizard : public wizardtest::ServiceWizardTest {
 protected:
-    void SetUp() override
-    {
-        GXLog::setSink([](const QString&) {});
-        PTFoldOut::setAnimated(false);
-        previousPresenter = GXSetAlertPresenter(alerts);
-        previousOpener = PTDesktopOpener::setOpener([this](const QUrl& url) {
-            opened.push_back(url);
-            return true;
-        });
-    }
     void TearDown() override
     {
         if (wizard())
             wizard()->close();
-        PTDesktopOpener::setOpener(previousOpener);
-        GXSetAlertPresenter(previousPresenter);
-        PTFoldOut::setAnimated(true);
-        GXLog::setSink(nullptr);
+        ServiceWizardTest::TearDown();
     }
 
     PicasaSettingController* wizard() const
@@ -94,13 +81,6 @@ protected:
         QCoreApplication::processEvents();
         ASSERT_EQ(wizard()->fetchesRunning(), 0);
     }
-    // A picture of the window among the test artefacts, to look at.
-    static void keepPicture(QWidget* window, const char* name)
-    {
-        const QString folder = QStringLiteral(PW_TEST_ARTEFACT_DIR);
-        QDir().mkpath(folder);
-        EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/picasa-") + QLatin1String(name) + QStringLiteral(".png")));
-    }
     static QStringList titles(const pw::Array& albums)
     {
         QStringList out;
@@ -110,7 +90,6 @@ protected:
     }
     static std::vector<int> rows(const std::set<int>& chosen) { return {chosen.begin(), chosen.end()}; }
     QString text(const char* key) const { return world.picasa.localizedString(QString::fromLatin1(key)); }
-    QStringList alertsShown() const { return wizardtest::alertsShown(*alerts); }
     QString alert(const char* title, const char* message) const { return text(title) + " / " + text(message); }
     pw::Dictionary handedSettings() const { return delegate.lastSettings(); }
     QString handedString(const char* key) const
@@ -148,10 +127,6 @@ protected:
     RecordingDelegate delegate;
     Ui::MainSetting* ui = nullptr;
     Ui::LoginCheck* sheet = nullptr;
-    std::vector<QUrl> opened;
-    std::shared_ptr<GXScriptedAlertPresenter> alerts = std::make_shared<GXScriptedAlertPresenter>();
-    std::shared_ptr<GXAlertPresenter> previousPresenter;
-    PTDesktopOpener::Opener previousOpener;
 };
 
 } // namespace
@@ -186,7 +161,7 @@ TEST_F(PicasaWizard, SigningInMakesAnOwnAccountChannelThatKeepsOnlyThePasswordsR
     EXPECT_EQ(world.service.signIns(), QStringList{kAlice});
     EXPECT_EQ(world.service.server().requests().back().header("User-Agent"), QByteArray("FakeWizard/1.0"));
     click(ui->mySettingModeSwitch);
-    keepPicture(wizard()->mainWindow(), "own-account");
+    wizardtest::saveArtefact(wizard()->mainWindow(), "picasa-own-account");
     click(ui->mySettingModeSwitch);
 
     click(ui->myAccountSubscriptionFinish);
@@ -479,7 +454,7 @@ TEST_F(PicasaWizard, AWrongStoredPasswordIsCorrectedInTheSheetAndTheCorrectionIs
     EXPECT_TRUE(sheet->loginCheckMessage->isVisibleTo(wizard()->loginCheckWindow()));
     EXPECT_TRUE(sheet->loginCheckPassword->text().isEmpty());
     EXPECT_TRUE(sheet->loginCheckRetry->isEnabled());
-    keepPicture(wizard()->loginCheckWindow(), "login-check");
+    wizardtest::saveArtefact(wizard()->loginCheckWindow(), "picasa-login-check");
 
     type(sheet->loginCheckPassword, kAlicePassword);
     click(sheet->loginCheckRetry);

@@ -4,6 +4,7 @@
 
 #include "RSSTestSupport.h"
 #include "FakePictrove.h"
+#include "WizardDriver.h"
 
 #include "PTRSS.h"
 #include "RSSFeedAddress.h"
@@ -68,13 +69,6 @@ protected:
         type(w->rssSettingURL(), address);
         QTest::mouseClick(w->nextButton(), Qt::LeftButton);
         ASSERT_TRUE(waitForTry(w));
-    }
-    // A picture of the window as the user sees it, for looking at a change.
-    static void saveArtefact(QWidget* window, const char* name)
-    {
-        const QString folder = QStringLiteral(PW_TEST_ARTEFACT_DIR);
-        QDir().mkpath(folder);
-        EXPECT_TRUE(window->grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
     }
     QStringList alertTitles() const
     {
@@ -239,10 +233,10 @@ TEST_F(RSSWizard, FinishingHandsOverModeAddressAndName)
     RSSSettingController* w = open();
     w->rssMode()->button(1)->click();
     type(w->rssSettingURL(), feed.toString());
-    saveArtefact(w->mainWindow(), "rss-wizard-page1");
+    wizardtest::saveArtefact(w->mainWindow(), "rss-wizard-page1");
     next(w, feed.toString());
     ASSERT_TRUE(w->isShowingSubscriptionPage());
-    saveArtefact(w->mainWindow(), "rss-wizard-page2");
+    wizardtest::saveArtefact(w->mainWindow(), "rss-wizard-page2");
     EXPECT_EQ(w->rssModeSubscription()->checkedId(), 1) << "page 2 mirrors the mode";
     type(w->channelName(), "Harbour");
     QTest::mouseClick(w->finishButton(), Qt::LeftButton);
