@@ -4,6 +4,7 @@
 // the service, each giving empty results without waiting out a time-out.
 
 #include "FacebookTestSupport.h"
+#include "../ServiceFailures.h"
 
 #include "FBthread.h"
 
@@ -205,17 +206,7 @@ TEST_F(FacebookRetrieval, FailuresOfTheServiceGiveEmptyLists)
 {
     const GXChannelInfo::Ptr info = channel(world.settingsFor(kAlice));
     const QString rest = QString::fromLatin1(FakeFacebookService::kEndpoint);
-    struct Case {
-        const char* name;
-        pw::test::LoopbackWebServer::Failure failure;
-    };
-    const Case cases[] = {
-        {"HTTP 500", {.status = 500}},
-        {"HTTP 403", {.status = 403}},
-        {"malformed reply", {.malformedBody = true}},
-        {"dropped connection", {.closeConnection = true}},
-    };
-    for (const Case& c : cases) {
+    for (const sourcetest::ServiceFailure& c : sourcetest::serviceFailures(403)) {
         world.service.server().fail("GET", rest, c.failure);
         EXPECT_TRUE(world.facebook.retrieveAlbums(info, 5).empty()) << c.name;
         EXPECT_TRUE(world.facebook.retrieveContentParameterList(info, album("a1"), 5).empty()) << c.name;

@@ -3,6 +3,7 @@
 // account's token from the credential store, and failures of the service.
 
 #include "FlickrTestSupport.h"
+#include "../ServiceFailures.h"
 
 #include "platform/Image.h"
 #include "doubles/ManualClock.h"
@@ -307,17 +308,7 @@ TEST_F(FlickrRetrieval, FailuresOfTheServiceGiveEmptyResults)
 {
     const GXChannelInfo::Ptr info = channel(otherAccount());
     const QString rest = QString::fromLatin1(FakeFlickrService::kEndpoint);
-    struct Case {
-        const char* name;
-        pw::test::LoopbackWebServer::Failure failure;
-    };
-    const Case cases[] = {
-        {"HTTP 500", {.status = 500}},
-        {"HTTP 403", {.status = 403}},
-        {"malformed reply", {.malformedBody = true}},
-        {"dropped connection", {.closeConnection = true}},
-    };
-    for (const Case& c : cases) {
+    for (const sourcetest::ServiceFailure& c : sourcetest::serviceFailures(403)) {
         world.service.server().fail("GET", rest, c.failure);
         EXPECT_EQ(view(world.flickr.retrieveAlbums(info, 5)), (std::vector<AlbumView>{{"#ALL#", "All Public Photos", ""}}))
             << c.name << ": only the pseudo album";

@@ -4,6 +4,7 @@
 // store, where credentials may go, and failures of the service.
 
 #include "PicasaTestSupport.h"
+#include "../ServiceFailures.h"
 
 #include "PicasaLinkFinder.h"
 
@@ -311,17 +312,7 @@ TEST_F(PicasaRetrieval, FailuresOfTheServiceGiveEmptyResults)
     const std::vector<GXAlbum::Ptr> albums = world.picasa.retrieveAlbums(info, 5);
     ASSERT_EQ(albums.size(), 1u);
     const QString feeds = QString::fromLatin1(FakePicasaService::kFeedPath) + "*";
-    struct Case {
-        const char* name;
-        pw::test::LoopbackWebServer::Failure failure;
-    };
-    const Case cases[] = {
-        {"HTTP 500", {.status = 500}},
-        {"HTTP 404", {.status = 404}},
-        {"malformed reply", {.malformedBody = true}},
-        {"dropped connection", {.closeConnection = true}},
-    };
-    for (const Case& c : cases) {
+    for (const sourcetest::ServiceFailure& c : sourcetest::serviceFailures(404)) {
         world.service.server().fail("GET", feeds, c.failure);
         EXPECT_TRUE(world.picasa.retrieveAlbums(info, 5).empty()) << c.name;
         EXPECT_TRUE(world.picasa.retrieveContentParameterList(info, albums[0], 5).empty()) << c.name;
