@@ -5,6 +5,7 @@
 // Gallery, once, however often it is downloaded.
 
 #include "FacebookTestSupport.h"
+#include "../ServiceTestSupport.h"
 
 #include "../SourceHostTestSupport.h"
 
@@ -53,8 +54,7 @@ TEST_F(FacebookHost, AChannelOfChosenAlbumsPlaysToADisplay)
         EXPECT_TRUE(slides[i]->mainImage()) << i;
     }
     EXPECT_EQ(captions, (QStringList{"Sand", "", "Waves"}));
-    for (const auto& call : service.refusedCalls())
-        ADD_FAILURE() << call.method.toStdString() << " refused: " << call.refusal.toStdString();
+    sourcetest::expectNoRefusedCall(service);
 }
 
 TEST_F(FacebookHost, AFriendsChannelDownloadsIntoMyGalleryOnceByPhotoID)

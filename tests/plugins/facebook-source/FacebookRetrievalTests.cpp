@@ -4,7 +4,7 @@
 // the service, each giving empty results without waiting out a time-out.
 
 #include "FacebookTestSupport.h"
-#include "../ServiceFailures.h"
+#include "../ServiceTestSupport.h"
 
 #include "FBthread.h"
 
@@ -64,11 +64,6 @@ protected:
     void SetUp() override { GXLog::setSink([](const QString&) {}); }
     void TearDown() override { GXLog::setSink(nullptr); }
 
-    void expectNoRefusedCall()
-    {
-        for (const auto& call : world.service.refusedCalls())
-            ADD_FAILURE() << call.method.toStdString() << " refused: " << call.refusal.toStdString();
-    }
     AlbumView albumView(const QString& aid, const QString& title) const
     {
         return {kChannelUUID + aid, title, aid, world.service.albumPage(aid)};
@@ -107,7 +102,7 @@ TEST_F(FacebookRetrieval, AlbumsAreTheAccountsOrOnlyTheChosenOnesInTheServicesOr
         EXPECT_EQ(calls[0].method, QStringLiteral("facebook.photos.getAlbums"));
         EXPECT_EQ(calls[0].argument("uid"), c.settings.at("uid").string() ? *c.settings.at("uid").string() : QString());
     }
-    expectNoRefusedCall();
+    sourcetest::expectNoRefusedCall(world.service);
 }
 
 TEST_F(FacebookRetrieval, PhotoListsAreTheAlbumsRecordsInTheServicesOrUnshuffledOrder)
@@ -132,7 +127,7 @@ TEST_F(FacebookRetrieval, PhotoListsAreTheAlbumsRecordsInTheServicesOrUnshuffled
     EXPECT_NE(shuffled, inOrder);
     EXPECT_EQ(QSet<QString>(shuffled.begin(), shuffled.end()), QSet<QString>(inOrder.begin(), inOrder.end()));
     EXPECT_EQ(pids(world.facebook.retrieveContentParameterList(shuffledChannel, album("a2"), 5)), QStringList{"p21"});
-    expectNoRefusedCall();
+    sourcetest::expectNoRefusedCall(world.service);
 }
 
 TEST_F(FacebookRetrieval, AContentItemIsThePictureWithItsLinkCaptionAndPhotoID)
@@ -299,7 +294,7 @@ TEST_F(FacebookRetrieval, AnOlderChannelsClearSessionSignsTheCallsAndMovesIntoTh
     LogCapture log;
     EXPECT_EQ(world.facebook.retrieveAlbums(info, 5).size(), 5u);
     EXPECT_EQ(world.service.calls().at(0).argument("session_key"), session.key);
-    expectNoRefusedCall();
+    sourcetest::expectNoRefusedCall(world.service);
 
     const std::optional<pw::Dictionary> moved = settingsOf(info);
     ASSERT_TRUE(moved);

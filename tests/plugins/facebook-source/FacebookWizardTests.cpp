@@ -5,6 +5,7 @@
 // the channel info handed back to the host.
 
 #include "FacebookTestSupport.h"
+#include "../ServiceTestSupport.h"
 #include "../FakePictrove.h"
 #include "../ServiceWizardTest.h"
 
@@ -68,11 +69,6 @@ protected:
         return out;
     }
     std::vector<int> checkedAlbums() const { return {wizard()->checkedAlbums().begin(), wizard()->checkedAlbums().end()}; }
-    void expectNoRefusedCall()
-    {
-        for (const auto& call : world.service.refusedCalls())
-            ADD_FAILURE() << call.method.toStdString() << " refused: " << call.refusal.toStdString();
-    }
 
     // On a sign-in page: the browser opens, the user signs in there as `uid`
     // and presses Done in the client's window.
@@ -191,7 +187,7 @@ TEST_F(FacebookWizard, ANewChannelSignsInGrantsOfflineAccessAndHandsOverTheChose
     EXPECT_TRUE(wizard()->mainWindow()->isVisible());
     EXPECT_TRUE(ui->albumBox->isHidden()) << "the advanced part is folded again";
     EXPECT_EQ(world.facebook.retrieveAlbums(info, 5).size(), 2u) << "the channel made plays its two albums";
-    expectNoRefusedCall();
+    sourcetest::expectNoRefusedCall(world.service);
 }
 
 TEST_F(FacebookWizard, AFriendsChannelFollowsWithTheLoadedSessionAndTheNextWizardOffersTheLastUser)
@@ -248,7 +244,7 @@ TEST_F(FacebookWizard, AFriendsChannelFollowsWithTheLoadedSessionAndTheNextWizar
     FBSettingController::forgetLastUser();
     ASSERT_TRUE(open());
     EXPECT_EQ(page(), ui->welcome);
-    expectNoRefusedCall();
+    sourcetest::expectNoRefusedCall(world.service);
 }
 
 TEST_F(FacebookWizard, NamesFromTheServiceShowAsTheyStand)
@@ -279,7 +275,7 @@ TEST_F(FacebookWizard, AUserWithoutFriendsGetsOnlyTheOwnAlbums)
     EXPECT_TRUE(world.service.callsOf("facebook.users.getInfo").size() >= 1);
     click(ui->setFriendNext);
     EXPECT_EQ(names(wizard()->albums()), QStringList{"Alone"});
-    expectNoRefusedCall();
+    sourcetest::expectNoRefusedCall(world.service);
 }
 
 TEST_F(FacebookWizard, ASignInIsTakenOnlyWhenConfirmedAndOnlyForTheFirstUser)
@@ -394,7 +390,7 @@ TEST_F(FacebookWizard, EditingAFriendsChannelKeepsItsAccountAndChecksTheAlbumsTh
     EXPECT_FALSE(wizard()->mainWindow()->isVisible());
     EXPECT_TRUE(FBSettingController::lastUserName().isEmpty())
         << "a friend's channel gives no name for the user's session";
-    expectNoRefusedCall();
+    sourcetest::expectNoRefusedCall(world.service);
 }
 
 TEST_F(FacebookWizard, EditingOwnAlbumsRemembersTheUserWithTheSession)

@@ -4,6 +4,7 @@
 // recording display in virtual time, and another is downloaded into My Gallery.
 
 #include "FlickrTestSupport.h"
+#include "../ServiceTestSupport.h"
 
 #include "../SourceHostTestSupport.h"
 
@@ -42,8 +43,7 @@ TEST_F(FlickrHost, AnOwnAccountChannelPlaysItsChosenSetToADisplay)
         EXPECT_TRUE(slides[i]->mainImage()) << i;
     }
     EXPECT_EQ(titles, (QStringList{"Beach", "Hotel room", "Café"})) << "the private photo too, with the token";
-    for (const auto& call : service.refusedCalls())
-        ADD_FAILURE() << call.method.toStdString() << " refused: " << call.refusal.toStdString();
+    sourcetest::expectNoRefusedCall(service);
 }
 
 TEST_F(FlickrHost, AnotherAccountsChannelDownloadsIntoMyGalleryByPhotoID)

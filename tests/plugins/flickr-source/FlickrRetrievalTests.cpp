@@ -3,7 +3,7 @@
 // account's token from the credential store, and failures of the service.
 
 #include "FlickrTestSupport.h"
-#include "../ServiceFailures.h"
+#include "../ServiceTestSupport.h"
 
 #include "platform/Image.h"
 #include "doubles/ManualClock.h"
@@ -68,12 +68,6 @@ protected:
     void SetUp() override { GXLog::setSink([](const QString&) {}); }
     void TearDown() override { GXLog::setSink(nullptr); }
 
-    // Every call the plug-in made passed the fake's checks (key, signature, token, arguments).
-    void expectNoRefusedCall()
-    {
-        for (const auto& call : world.service.refusedCalls())
-            ADD_FAILURE() << call.method.toStdString() << " refused: " << call.refusal.toStdString();
-    }
 
     FlickrWorld world;
 };
@@ -110,7 +104,7 @@ TEST_F(FlickrRetrieval, AlbumsFollowTheCategoryAndTheSetChoice)
         EXPECT_EQ(view(world.flickr.retrieveAlbums(channel(c.settings), 5)), c.expected) << c.name;
         EXPECT_EQ(world.service.calls().size(), c.expected.empty() ? 0u : 1u) << c.name;
     }
-    expectNoRefusedCall();
+    sourcetest::expectNoRefusedCall(world.service);
 
     GXChannelInfo::Ptr broken = channel({});
     broken->setUserInfo("not settings");
@@ -145,7 +139,7 @@ TEST_F(FlickrRetrieval, OwnAccountListsAreSignedWithTheTokenAndCarryOnlyItsRefer
             EXPECT_EQ(parameter["parameters"], pw::Value(pw::Dictionary{{"authTokenRef", reference}}))
                 << "the token itself stays in the store";
     }
-    expectNoRefusedCall();
+    sourcetest::expectNoRefusedCall(world.service);
 
     const pw::Array again = world.flickr.retrieveContentParameterList(info, album("721001"), 5);
     EXPECT_EQ(again, world.flickr.retrieveContentParameterList(info, album("721001"), 5))
@@ -198,7 +192,7 @@ TEST_F(FlickrRetrieval, OtherAccountInterestingAndKeywordListsAreUnsigned)
     world.service.clearCalls();
     world.flickr.retrieveContentParameterList(channel({{"category", 2}}), nullptr, 5);
     EXPECT_EQ(world.service.calls().at(0).argument("per_page"), QStringLiteral("500"));
-    expectNoRefusedCall();
+    sourcetest::expectNoRefusedCall(world.service);
 }
 
 TEST_F(FlickrRetrieval, AKeywordSearchIsFetchedPageByPageUpToItsMaximum)
@@ -232,7 +226,7 @@ TEST_F(FlickrRetrieval, AKeywordSearchIsFetchedPageByPageUpToItsMaximum)
             EXPECT_EQ(calls[i].argument("sort"), c.sort) << c.name;
         }
     }
-    expectNoRefusedCall();
+    sourcetest::expectNoRefusedCall(world.service);
 }
 
 TEST_F(FlickrRetrieval, RandomOrderShufflesEachListAndKeepsItsPhotos)
@@ -278,7 +272,7 @@ TEST_F(FlickrRetrieval, AContentItemCarriesThePictureAndThePhotosFacts)
     // Without the token (gone from the store) the private photo is not to be had.
     world.store->removeSecret(kService, reference);
     EXPECT_FALSE(world.flickr.retrieveContent(own[1], 5));
-    expectNoRefusedCall();
+    sourcetest::expectNoRefusedCall(world.service);
 }
 
 TEST_F(FlickrRetrieval, AContentItemWithoutInformationOrPictureIsNone)

@@ -4,6 +4,7 @@
 // alerts; through to the channel info handed back to the host.
 
 #include "FlickrTestSupport.h"
+#include "../ServiceTestSupport.h"
 #include "../ServiceWizardTest.h"
 #include "../FakePictrove.h"
 
@@ -141,8 +142,7 @@ TEST_F(FlickrWizard, SigningInThroughTheBrowserMakesAnOwnAccountChannelThatKeeps
         album->setAlbumID("#UNSET#");
         return album;
     }(), 5).size(), 2u);
-    for (const auto& call : world.service.refusedCalls())
-        ADD_FAILURE() << call.method.toStdString() << " refused: " << call.refusal.toStdString();
+    sourcetest::expectNoRefusedCall(world.service);
 }
 
 TEST_F(FlickrWizard, ASignInThatWasNotApprovedOrGotNoFrobGoesNoFurther)

@@ -4,7 +4,7 @@
 // store, where credentials may go, and failures of the service.
 
 #include "PicasaTestSupport.h"
-#include "../ServiceFailures.h"
+#include "../ServiceTestSupport.h"
 
 #include "PicasaLinkFinder.h"
 
