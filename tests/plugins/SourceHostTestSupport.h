@@ -42,9 +42,10 @@ protected:
     {
         m_pictroveUUID = pictroveUUID;
         GXLog::setSink([](const QString&) {});
-        if (!settingsName.isEmpty())
+        if (!settingsName.isEmpty()) {
             ASSERT_TRUE(pw::test::writeFile(home.dataFolder() + "/PlugInSettings/" + settingsName + ".plist",
                                             pw::toXMLPropertyList(pw::Value(serviceSettings))));
+        }
         m_previousStore = pw::CredentialStore::defaultStore();
         pw::CredentialStore::setDefaultStore(store);
         GXHost::Options options = pw::test::hostOptions(home);

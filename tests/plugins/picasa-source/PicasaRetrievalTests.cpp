@@ -272,9 +272,10 @@ TEST_F(PicasaRetrieval, ChannelsWithoutUsableSettingsOrAlbumsYieldNothing)
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(world.picasa.retrieveContentParameterList(c.info, c.album, 5).empty()) << c.name;
-        if (c.album)
+        if (c.album) {
             EXPECT_TRUE(world.picasa.retrieveAlbums(c.info, 5).empty() || std::string(c.name) == "placeholder album")
                 << c.name;
+        }
     }
     EXPECT_TRUE(world.picasa.retrieveAlbums(channel(keyword("sunset", 5)), 5).empty()) << "a search has no albums";
 }
@@ -401,7 +402,9 @@ TEST_F(PicasaRetrieval, CredentialsGoOnlyToTheServicesOwnAddress)
     // An album address elsewhere (an imported channel's, say) is fetched without the account.
     pw::test::LoopbackWebServer elsewhere;
     ASSERT_TRUE(elsewhere.start());
-    elsewhere.serve("/feed", FakePicasaService::feedDocument({"Elsewhere"}, {}), "application/atom+xml");
+    FakePicasaService::FeedHead head;
+    head.title = "Elsewhere";
+    elsewhere.serve("/feed", FakePicasaService::feedDocument(head, {}), "application/atom+xml");
     GXAlbum::Ptr album = GXAlbum::album();
     album->setAlbumID(elsewhere.urlText("/feed"));
     album->setUserInfo(elsewhere.url("/feed"));
@@ -445,7 +448,8 @@ TEST_F(PicasaRetrieval, NextLinksAreFollowedOnlyOnTheFeedsOwnServerAndOnlyOnce)
     auto page = [&](const QString& id, const QString& next) {
         std::vector<std::unique_ptr<pw::XmlElement>> entries;
         entries.push_back(photoEntry(id));
-        FakePicasaService::FeedHead head{"Album"};
+        FakePicasaService::FeedHead head;
+        head.title = "Album";
         head.next = next;
         return FakePicasaService::feedDocument(head, std::move(entries));
     };
