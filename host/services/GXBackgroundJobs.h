@@ -19,17 +19,17 @@
 #include <memory>
 #include <mutex>
 
-class GXBackgroundJobs {
+class GXBackgroundJobs : public std::enable_shared_from_this<GXBackgroundJobs> {
 public:
     // How long a host waits at shut-down for the jobs under way.
     static constexpr double kShutDownTimeOut = 3.0;
 
     // A running job (counted until destroyed) or a step that uses the
-    // services; false when the gate was closed first.
+    // services; false when the gate was closed first. It keeps the gate alive.
     class Ticket {
     public:
         Ticket() = default;
-        Ticket(Ticket&& o) noexcept : m_jobs(o.m_jobs), m_count(o.m_count) { o.m_jobs = nullptr; }
+        Ticket(Ticket&&) noexcept = default;
         Ticket& operator=(Ticket&&) = delete;
         ~Ticket()
         {
@@ -40,18 +40,20 @@ public:
 
     private:
         friend class GXBackgroundJobs;
-        Ticket(GXBackgroundJobs* jobs, int GXBackgroundJobs::*count) : m_jobs(jobs), m_count(count) {}
-        GXBackgroundJobs* m_jobs = nullptr;
+        Ticket(std::shared_ptr<GXBackgroundJobs> jobs, int GXBackgroundJobs::*count)
+            : m_jobs(std::move(jobs)), m_count(count)
+        {
+        }
+        std::shared_ptr<GXBackgroundJobs> m_jobs;
         int GXBackgroundJobs::*m_count = nullptr;
     };
     using Ptr = std::shared_ptr<GXBackgroundJobs>;
 
+    // Made with std::make_shared: tickets share it.
     GXBackgroundJobs() = default;
     GXBackgroundJobs(const GXBackgroundJobs&) = delete;
     GXBackgroundJobs& operator=(const GXBackgroundJobs&) = delete;
 
-    // Take tickets through a pointer the job holds: a ticket keeps no
-    // reference of its own.
     // A job about to begin; empty once closed (then it does nothing).
     Ticket begin() { return enter(&GXBackgroundJobs::m_running); }
     // A step of a job that touches the services; empty once closed.
@@ -82,7 +84,7 @@ private:
         if (m_closed)
             return {};
         ++(this->*count);
-        return Ticket(this, count);
+        return Ticket(shared_from_this(), count);
     }
     void leave(int GXBackgroundJobs::*count)
     {
