@@ -50,10 +50,11 @@ struct GXHostServices {
     GXDeviceManager* devices = nullptr;
 
     // The process's set, filled by GXHost::startProcess(). Empty before.
+    // Never destroyed, like the host: threads still running at exit read it.
     static GXHostServices& process()
     {
-        static GXHostServices services;
-        return services;
+        static GXHostServices* const services = new GXHostServices;
+        return *services;
     }
 };
 
