@@ -125,15 +125,7 @@ std::vector<GXAlbum::Ptr> PTFacebook::newInstanceToRetrieveAlbums(const GXChanne
 {
     std::vector<GXAlbum::Ptr> albums;
     const pw::Dictionary settings = channelSettings(channelInfo).value_or(pw::Dictionary{});
-    pw::Array records;
-    {
-        FBthread worker(serviceSettings(), clock());
-        worker.setSession(sessionOfSettings(settings));
-        worker.getAlbum(settings);
-        worker.waitForAnswer(kListTimeOut);
-        records = worker.getAlbumlist();
-        worker.close();
-    }
+    const pw::Array records = askWorker(settings, &FBthread::getAlbum, &FBthread::getAlbumlist);
 
     const bool chosenOnly = PTSettingValues::integer(settings, kChoseAlbumModeKey) == 1;
     const QStringList chosenList = PTSettingValues::strings(settings, kAlbumAidKey);
@@ -158,18 +150,22 @@ pw::Array PTFacebook::newInstanceToRetrieveContentParameterList(const GXChannelI
     pw::Dictionary settings = channelSettings(channelInfo).value_or(pw::Dictionary{});
     if (album && !album->description().isEmpty())
         settings[QString::fromLatin1(kAlbumIDKey)] = album->description();
-    pw::Array photos;
-    {
-        FBthread worker(serviceSettings(), clock());
-        worker.setSession(sessionOfSettings(settings));
-        worker.getPhoto(settings);
-        worker.waitForAnswer(kListTimeOut);
-        photos = worker.getPhotolist();
-        worker.close();
-    }
+    pw::Array photos = askWorker(settings, &FBthread::getPhoto, &FBthread::getPhotolist);
     if (PTSettingValues::integer(settings, kIsRandomKey) == 1)
         PTShuffle::shuffle(photos);
     return photos;
+}
+
+pw::Array PTFacebook::askWorker(const pw::Dictionary& settings, void (FBthread::*ask)(const pw::Dictionary&),
+                                pw::Array (FBthread::*answer)() const) const
+{
+    FBthread worker(serviceSettings(), clock());
+    worker.setSession(sessionOfSettings(settings));
+    (worker.*ask)(settings);
+    worker.waitForAnswer(kListTimeOut);
+    pw::Array list = (worker.*answer)();
+    worker.close();
+    return list;
 }
 
 GXContent::Ptr PTFacebook::newInstanceToRetrieveContent(const pw::Value& parameter)

@@ -19,6 +19,7 @@
 #include <memory>
 
 class FBSettingController;
+class FBthread;
 
 class PTFacebook : public PTServicePictroveBase {
 public:
@@ -68,6 +69,9 @@ private:
     std::vector<GXAlbum::Ptr> newInstanceToRetrieveAlbums(const GXChannelInfo::Ptr& channelInfo);
     pw::Array newInstanceToRetrieveContentParameterList(const GXChannelInfo::Ptr& channelInfo, const GXAlbum::Ptr& album);
     GXContent::Ptr newInstanceToRetrieveContent(const pw::Value& parameter);
+    // A list asked of a worker of its own, which waits at most kListTimeOut for it.
+    pw::Array askWorker(const pw::Dictionary& settings, void (FBthread::*ask)(const pw::Dictionary&),
+                        pw::Array (FBthread::*answer)() const) const;
 
     // Main thread: the wizards still open, kept until their window is closed.
     std::vector<std::shared_ptr<FBSettingController>> m_openWizards;
