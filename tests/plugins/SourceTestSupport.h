@@ -1,7 +1,8 @@
 #pragma once
 // What the tests of the source plug-ins share: the built plug-ins' folder,
-// small pictures, channels of settings and their settings read back, albums
-// as comparable values, and readable settings values in failure messages.
+// small pictures, channels of settings and their settings read back, secrets
+// stored under new references, albums as comparable values, and readable
+// settings values in failure messages.
 
 #include "TestPrinting.h"
 
@@ -9,8 +10,12 @@
 
 #include "pictrove/GXAlbum.h"
 #include "pictrove/GXChannelInfo.h"
+#include "platform/CredentialStore.h"
+#include "platform/UUID.h"
 #include "platform/Value.h"
 #include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QColor>
@@ -70,6 +75,15 @@ inline GXChannelInfo::Ptr channel(const pw::Dictionary& settings, const QString&
 inline std::optional<pw::Dictionary> settingsOf(const GXChannelInfo::Ptr& info)
 {
     return PTSettingsArchive::unarchive(info->userInfo());
+}
+
+// Stores a secret of the source `serviceUUID` under a new reference, as a
+// channel's settings name it, and gives the reference.
+inline QString storedSecret(pw::CredentialStore& store, const QString& serviceUUID, const QString& secret)
+{
+    const QString reference = pw::newUUIDString();
+    EXPECT_TRUE(store.storeSecret(serviceUUID, reference, secret).ok());
+    return reference;
 }
 
 // An album as the host sees it: its id, title and web page.

@@ -21,19 +21,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startHost(kService, QStringLiteral("facebook-source"), service.serviceSettings()));
     }
 
-    // Settings of alice's session, stored in the store.
     pw::Dictionary settingsFor(const QString& uid, int choseAlbumMode, pw::Array aids)
     {
-        const FakeFacebookService::Session session = service.sessionFor(kAlice);
-        const QString keyRef = pw::newUUIDString();
-        const QString secretRef = pw::newUUIDString();
-        store->storeSecret(kService, keyRef, session.key);
-        store->storeSecret(kService, secretRef, session.secret);
-        pw::Dictionary settings{{"uid", uid}, {"loginuid", kAlice}, {"sessionKeyRef", keyRef},
-                                {"sessionSecretRef", secretRef}, {"choseAlbumMode", choseAlbumMode}, {"israndom", 0}};
-        if (choseAlbumMode == 1)
-            settings["albumAid"] = aids;
-        return settings;
+        return aliceSettingsFor(service, *store, uid, choseAlbumMode, std::move(aids));
     }
 
     FakeFacebookService service;

@@ -67,6 +67,24 @@ inline GXChannelInfo::Ptr channel(const pw::Dictionary& settings, const QString&
 
 using sourcetest::settingsOf;
 
+// Channel settings of an account's albums as alice sees them, with a session
+// of hers stored under new references.
+inline pw::Dictionary aliceSettingsFor(FakeFacebookService& service, pw::CredentialStore& store, const QString& uid,
+                                       int choseAlbumMode = 0, pw::Array aids = {}, int random = 0)
+{
+    const FakeFacebookService::Session session = service.sessionFor(kAlice);
+    pw::Dictionary settings{{"uid", uid},
+                            {"loginuid", kAlice},
+                            {"sessionKeyRef", sourcetest::storedSecret(store, kService, session.key)},
+                            {"sessionSecretRef", sourcetest::storedSecret(store, kService, session.secret)},
+                            {"accountType", uid == kAlice ? 0 : 1},
+                            {"choseAlbumMode", choseAlbumMode},
+                            {"israndom", random}};
+    if (choseAlbumMode == 1)
+        settings["albumAid"] = aids;
+    return settings;
+}
+
 // The fake, a store and the host's instance of the plug-in on them.
 class FacebookWorld {
 public:
@@ -81,17 +99,7 @@ public:
     // the store under new references.
     pw::Dictionary settingsFor(const QString& uid, int choseAlbumMode = 0, pw::Array aids = {}, int random = 0)
     {
-        const FakeFacebookService::Session session = service.sessionFor(kAlice);
-        const QString keyRef = pw::newUUIDString();
-        const QString secretRef = pw::newUUIDString();
-        store->storeSecret(kService, keyRef, session.key);
-        store->storeSecret(kService, secretRef, session.secret);
-        pw::Dictionary settings{{"uid", uid},           {"loginuid", kAlice},         {"sessionKeyRef", keyRef},
-                                {"sessionSecretRef", secretRef}, {"accountType", uid == kAlice ? 0 : 1},
-                                {"choseAlbumMode", choseAlbumMode}, {"israndom", random}};
-        if (choseAlbumMode == 1)
-            settings["albumAid"] = aids;
-        return settings;
+        return aliceSettingsFor(service, *store, uid, choseAlbumMode, std::move(aids), random);
     }
 
     FakeFacebookService service;

@@ -27,8 +27,7 @@ protected:
 
 TEST_F(FlickrHost, AnOwnAccountChannelPlaysItsChosenSetToADisplay)
 {
-    const QString reference = pw::newUUIDString();
-    store->storeSecret(kService, reference, service.tokenFor(kAlice));
+    const QString reference = sourcetest::storedSecret(*store, kService, service.tokenFor(kAlice));
     GXChannel::Ptr holidays = addChannel({{"category", 0}, {"userID", kAlice}, {"setMode", 1},
                                           {"photoSetIDs", pw::Array{"721001"}}, {"playMode", 0},
                                           {"authTokenRef", reference}},

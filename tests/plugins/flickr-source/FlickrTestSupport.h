@@ -104,9 +104,7 @@ public:
     // A token of the account in the store, under a new reference.
     QString storedTokenReference(const QString& nsid)
     {
-        const QString reference = pw::newUUIDString();
-        store->storeSecret(kService, reference, service.tokenFor(nsid));
-        return reference;
+        return sourcetest::storedSecret(*store, kService, service.tokenFor(nsid));
     }
 
     FakeFlickrService service;

@@ -26,8 +26,7 @@ protected:
 
 TEST_F(PicasaHost, AnOwnAccountChannelPlaysItsChosenAlbumsToADisplay)
 {
-    const QString reference = pw::newUUIDString();
-    store->storeSecret(kService, reference, kAlicePassword);
+    const QString reference = sourcetest::storedSecret(*store, kService, kAlicePassword);
     GXChannel::Ptr mine = addChannel({{"category", 1}, {"username", kAlice}, {"albumCheckMode", 1},
                                       {"albums", chosenAlbums(service, kAlice, {"5002", "5003"})}, {"playMode", 0},
                                       {"passwordRef", reference}},

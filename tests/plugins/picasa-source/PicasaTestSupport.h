@@ -106,12 +106,7 @@ public:
     }
 
     // The password in the store, under a new reference.
-    QString storedPassword(const QString& password)
-    {
-        const QString reference = pw::newUUIDString();
-        store->storeSecret(kService, reference, password);
-        return reference;
-    }
+    QString storedPassword(const QString& password) { return sourcetest::storedSecret(*store, kService, password); }
 
     FakePicasaService service;
     std::shared_ptr<pw::MemoryCredentialStore> store = std::make_shared<pw::MemoryCredentialStore>();
