@@ -3,6 +3,7 @@
 // (alice, her friends bob and carol), their albums and photos; an in-memory
 // credential store; and the plug-in's principal class pointed at the fake.
 
+#include "../ServiceTestSupport.h"
 #include "../SourceTestSupport.h"
 
 #include "FacebookClient.h"
@@ -86,13 +87,12 @@ inline pw::Dictionary aliceSettingsFor(FakeFacebookService& service, pw::Credent
 }
 
 // The fake, a store and the host's instance of the plug-in on them.
-class FacebookWorld {
+class FacebookWorld : public sourcetest::ServiceWorld<FakeFacebookService> {
 public:
     FacebookWorld() : facebook(bundlePath())
     {
         populate(service);
-        facebook.setServiceSettings(PTServiceSettings(service.serviceSettings()));
-        facebook.setCredentialStore(store);
+        connect(facebook);
     }
 
     // Channel settings of an account's albums seen by alice, her session in
@@ -102,8 +102,6 @@ public:
         return aliceSettingsFor(service, *store, uid, choseAlbumMode, std::move(aids), random);
     }
 
-    FakeFacebookService service;
-    std::shared_ptr<pw::MemoryCredentialStore> store = std::make_shared<pw::MemoryCredentialStore>();
     PTFacebook facebook;
 };
 

@@ -3,6 +3,7 @@
 // their photo sets and photos, interesting and tagged photos; an in-memory
 // credential store; and the plug-in's principal class pointed at the fake.
 
+#include "../ServiceTestSupport.h"
 #include "../SourceTestSupport.h"
 
 #include "FlickrSettingController.h"
@@ -92,13 +93,12 @@ public:
 };
 
 // The fake, a store and the host's instance of the plug-in on them.
-class FlickrWorld {
+class FlickrWorld : public sourcetest::ServiceWorld<FakeFlickrService> {
 public:
     FlickrWorld() : flickr(bundlePath())
     {
         populate(service);
-        flickr.setServiceSettings(PTServiceSettings(service.serviceSettings()));
-        flickr.setCredentialStore(store);
+        connect(flickr);
     }
 
     // A token of the account in the store, under a new reference.
@@ -107,8 +107,6 @@ public:
         return sourcetest::storedSecret(*store, kService, service.tokenFor(nsid));
     }
 
-    FakeFlickrService service;
-    std::shared_ptr<pw::MemoryCredentialStore> store = std::make_shared<pw::MemoryCredentialStore>();
     TestFlickr flickr;
 };
 

@@ -4,6 +4,7 @@
 // in-memory credential store; and the plug-in's principal class pointed at
 // the fake.
 
+#include "../ServiceTestSupport.h"
 #include "../SourceTestSupport.h"
 
 #include "PTPicasa.h"
@@ -96,20 +97,17 @@ public:
 };
 
 // The fake, a store and the host's instance of the plug-in on them.
-class PicasaWorld {
+class PicasaWorld : public sourcetest::ServiceWorld<FakePicasaService> {
 public:
     PicasaWorld() : picasa(bundlePath())
     {
         populate(service);
-        picasa.setServiceSettings(PTServiceSettings(service.serviceSettings()));
-        picasa.setCredentialStore(store);
+        connect(picasa);
     }
 
     // The password in the store, under a new reference.
     QString storedPassword(const QString& password) { return sourcetest::storedSecret(*store, kService, password); }
 
-    FakePicasaService service;
-    std::shared_ptr<pw::MemoryCredentialStore> store = std::make_shared<pw::MemoryCredentialStore>();
     TestPicasa picasa;
 };
 
