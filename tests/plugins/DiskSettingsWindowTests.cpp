@@ -1,5 +1,6 @@
 #include "DiskTestSupport.h"
 #include "FakePictrove.h"
+#include "WizardTest.h"
 
 #include "PTDisk.h"
 #include "PTFoldOut.h"
@@ -24,19 +25,8 @@ public:
     SettingController* window() const { return dynamic_cast<SettingController*>(settingControllerObject()); }
 };
 
-class DiskSettingsWindow : public ::testing::Test {
+class DiskSettingsWindow : public wizardtest::WizardTest {
 protected:
-    void SetUp() override
-    {
-        PTFoldOut::setAnimated(false);
-        previousPresenter = GXSetAlertPresenter(alerts);
-    }
-    void TearDown() override
-    {
-        GXSetAlertPresenter(previousPresenter);
-        PTFoldOut::setAnimated(true);
-    }
-
     SettingController* open(GXChannelInfo::Ptr channel = nullptr)
     {
         disk.showSettings(std::move(channel), &delegate, &GXSettingsDelegate::settingDidEnd);
@@ -46,8 +36,6 @@ protected:
     pw::test::ScopedHome home;
     WindowedDisk disk;
     RecordingDelegate delegate;
-    std::shared_ptr<GXScriptedAlertPresenter> alerts = std::make_shared<GXScriptedAlertPresenter>();
-    std::shared_ptr<GXAlertPresenter> previousPresenter;
 };
 
 } // namespace

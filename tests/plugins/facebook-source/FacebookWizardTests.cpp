@@ -7,7 +7,7 @@
 #include "FacebookTestSupport.h"
 #include "../ServiceTestSupport.h"
 #include "../FakePictrove.h"
-#include "../ServiceWizardTest.h"
+#include "../WizardTest.h"
 
 #include "ui_MainSetting.h"
 

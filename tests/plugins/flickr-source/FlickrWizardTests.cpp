@@ -5,7 +5,7 @@
 
 #include "FlickrTestSupport.h"
 #include "../ServiceTestSupport.h"
-#include "../ServiceWizardTest.h"
+#include "../WizardTest.h"
 #include "../FakePictrove.h"
 
 #include "ui_MainSetting.h"

@@ -5,7 +5,7 @@
 
 #include "iPhotoTestSupport.h"
 #include "../FakePictrove.h"
-#include "../WizardDriver.h"
+#include "../WizardTest.h"
 
 #include "ui_MainSetting.h"
 
@@ -43,26 +43,17 @@ public:
     }
 };
 
-class IPhotoSettingsWindow : public ::testing::Test {
+class IPhotoSettingsWindow : public wizardtest::WizardTest {
 protected:
     void SetUp() override
     {
-        GXLog::setSink([](const QString&) {});
-        PTFoldOut::setAnimated(false);
-        previousPresenter = GXSetAlertPresenter(alerts);
+        WizardTest::SetUp();
         library = makeLibrary(folder.path());
         ASSERT_FALSE(library.isEmpty());
         // The preferences name the library, as on the computer it comes from.
         ASSERT_TRUE(pw::test::writeFile(qEnvironmentVariable("HOME") + "/Library/Preferences/com.apple.iPhoto.plist",
                                         pw::toXMLPropertyList(pw::Dictionary{{"RootDirectory", library}})));
     }
-    void TearDown() override
-    {
-        GXSetAlertPresenter(previousPresenter);
-        PTFoldOut::setAnimated(true);
-        GXLog::setSink(nullptr);
-    }
-
     iPhotoSettingController* open(GXChannelInfo::Ptr channel = nullptr)
     {
         source.showSettings(std::move(channel), &delegate, &GXSettingsDelegate::settingDidEnd);
@@ -101,8 +92,6 @@ protected:
     WindowedIPhoto source;
     RecordingDelegate delegate;
     Ui::MainSetting* ui = nullptr;
-    std::shared_ptr<GXScriptedAlertPresenter> alerts = std::make_shared<GXScriptedAlertPresenter>();
-    std::shared_ptr<GXAlertPresenter> previousPresenter;
 };
 
 } // namespace

@@ -5,7 +5,7 @@
 
 #include "PicasaTestSupport.h"
 #include "../FakePictrove.h"
-#include "../ServiceWizardTest.h"
+#include "../WizardTest.h"
 
 #include "ui_LoginCheck.h"
 #include "ui_MainSetting.h"

@@ -1,8 +1,9 @@
 #pragma once
-// The fixture of the web-service sources' wizard tests: the log silenced,
-// fold-outs without animation, alerts answered by a script and recorded, and
-// the web pages a wizard opens recorded instead of shown; all put back after
-// each test. Main thread only.
+// The fixtures of the settings-window tests. WizardTest: the log silenced,
+// fold-outs without animation, and alerts answered by a script and recorded.
+// ServiceWizardTest, for the web-service sources' wizards: also the web pages
+// a wizard opens recorded instead of shown. Everything is put back after each
+// test. Main thread only.
 
 #include "WizardDriver.h"
 
@@ -23,13 +24,34 @@
 
 namespace wizardtest {
 
-class ServiceWizardTest : public ::testing::Test {
+class WizardTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         GXLog::setSink([](const QString&) {});
         PTFoldOut::setAnimated(false);
         previousPresenter = GXSetAlertPresenter(alerts);
+    }
+    void TearDown() override
+    {
+        GXSetAlertPresenter(previousPresenter);
+        PTFoldOut::setAnimated(true);
+        GXLog::setSink(nullptr);
+    }
+
+    QStringList alertsShown() const { return wizardtest::alertsShown(*alerts); }
+
+    std::shared_ptr<GXScriptedAlertPresenter> alerts = std::make_shared<GXScriptedAlertPresenter>();
+
+private:
+    std::shared_ptr<GXAlertPresenter> previousPresenter;
+};
+
+class ServiceWizardTest : public WizardTest {
+protected:
+    void SetUp() override
+    {
+        WizardTest::SetUp();
         previousOpener = PTDesktopOpener::setOpener([this](const QUrl& url) {
             opened.push_back(url);
             return true;
@@ -38,18 +60,12 @@ protected:
     void TearDown() override
     {
         PTDesktopOpener::setOpener(previousOpener);
-        GXSetAlertPresenter(previousPresenter);
-        PTFoldOut::setAnimated(true);
-        GXLog::setSink(nullptr);
+        WizardTest::TearDown();
     }
 
-    QStringList alertsShown() const { return wizardtest::alertsShown(*alerts); }
-
     std::vector<QUrl> opened; // what the wizard opened in the browser
-    std::shared_ptr<GXScriptedAlertPresenter> alerts = std::make_shared<GXScriptedAlertPresenter>();
 
 private:
-    std::shared_ptr<GXAlertPresenter> previousPresenter;
     PTDesktopOpener::Opener previousOpener;
 };
 
