@@ -6,6 +6,13 @@ QDateTime PTExifDate::dateFromExif(const pw::Value& exif)
     return text ? dateFromExifText(*text) : QDateTime();
 }
 
+void PTExifDate::setExifAndDate(GXContent& content, const pw::Image& picture)
+{
+    const pw::Value exif = picture.properties().dictionary() ? picture.properties() : pw::Value(pw::Dictionary{});
+    content.setExif(exif);
+    content.setDate(dateFromExif(exif));
+}
+
 QDateTime PTExifDate::dateFromExifText(const QString& dateTimeOriginal)
 {
     // Too short to hold a whole date: no date rather than a guess.

@@ -206,9 +206,7 @@ GXContent::Ptr PTDisk::retrieveContent(const pw::Value& parameter, double timeOu
         content->setTitle(absolute.section(QLatin1Char('/'), -1));
         content->setUrl(QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).path()));
         content->setDescription(QString::fromLatin1(GXContent::kYieldToExif));
-        const pw::Value exif = image->properties().dictionary() ? image->properties() : pw::Value(pw::Dictionary{});
-        content->setExif(exif);
-        content->setDate(PTExifDate::dateFromExif(exif));
+        PTExifDate::setExifAndDate(*content, *image);
         content->setUniqueID(absolute);
         return content;
     } catch (const std::exception& e) {

@@ -145,9 +145,7 @@ GXContent::Ptr PTiPhoto::retrieveContent(const pw::Value& parameter, double time
                                                          : photo->comment);
         content->setUrl(url);
         content->setMainImage(image);
-        const pw::Value exif = image->properties().dictionary() ? image->properties() : pw::Value(pw::Dictionary{});
-        content->setExif(exif);
-        content->setDate(PTExifDate::dateFromExif(exif));
+        PTExifDate::setExifAndDate(*content, *image);
         content->setUniqueID(photo->guid);
         return content;
     } catch (const std::exception& e) {
