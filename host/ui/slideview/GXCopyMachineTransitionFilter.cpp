@@ -21,7 +21,7 @@ void GXCopyMachineTransitionFilter::render(const QImage& source, const QImage& t
     // The bar enters before the first pixel; at the end its glow has left too.
     const double centre = sweep.sMin - half + time * (sweep.sMax - sweep.sMin + barWidth + glow);
     const double strength = std::clamp(in.opacity, 0.0, 1.0) * in.color.alphaF();
-    const uint32_t light = gxpixel::premultiplied(QColor::fromRgbF(in.color.redF(), in.color.greenF(), in.color.blueF(), 1.0));
+    const uint32_t light = gxpixel::opaque(in.color);
 
     const double lowest = centre - half - glow; // behind this: the new slide as it is
     const double highest = centre + half;       // ahead of this: the old slide as it is

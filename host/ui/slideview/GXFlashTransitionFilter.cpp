@@ -18,7 +18,7 @@ void GXFlashTransitionFilter::render(const QImage& source, const QImage& target,
     const int width = out.width(), height = out.height();
     const double cx = in.center.x(), cy = height - in.center.y();
     const double fade = std::clamp(in.fadeThreshold, 0.05, 0.99);
-    const uint32_t light = gxpixel::premultiplied(QColor::fromRgbF(in.color.redF(), in.color.greenF(), in.color.blueF(), 1.0));
+    const uint32_t light = gxpixel::opaque(in.color);
     const double halfDiagonal = std::hypot(double(width), double(height)) / 2;
 
     if (time >= fade) {

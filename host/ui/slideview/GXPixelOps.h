@@ -90,6 +90,13 @@ inline uint32_t premultiplied(const QColor& colour)
     return qPremultiply(colour.rgba());
 }
 
+// The colour without its transparency: a light or tint whose own alpha goes
+// into its strength instead.
+inline uint32_t opaque(const QColor& colour)
+{
+    return premultiplied(QColor::fromRgbF(colour.redF(), colour.greenF(), colour.blueF(), 1.0));
+}
+
 // A smooth scalar field over a w×h canvas, evaluated every `step` pixels and
 // read back with bilinear interpolation.
 class CoarseField {

@@ -14,7 +14,7 @@ void GXSwipeTransitionFilter::render(const QImage& source, const QImage& target,
     // The edge enters before the first pixel and leaves after the last.
     const double edge = sweep.sMin - half + time * (sweep.sMax - sweep.sMin + edgeWidth);
     const double tint = std::clamp(in.opacity, 0.0, 1.0) * in.color.alphaF();
-    const uint32_t tintColour = gxpixel::premultiplied(QColor::fromRgbF(in.color.redF(), in.color.greenF(), in.color.blueF(), 1.0));
+    const uint32_t tintColour = gxpixel::opaque(in.color);
 
     for (int y = 0; y < height; ++y) {
         const auto* a = reinterpret_cast<const uint32_t*>(source.constScanLine(y));
