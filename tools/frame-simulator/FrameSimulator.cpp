@@ -11,7 +11,10 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 namespace framesim {
 
@@ -26,6 +29,55 @@ void sleepFor(Milliseconds d)
 }
 
 } // namespace
+
+// The command link's bytes in as few receives as they come in: a packet's head
+// and short data in one receive into a small room, long data straight into
+// its place. What a receive brought beyond a packet is the next packet's.
+class FrameSimulator::CommandReader {
+public:
+    explicit CommandReader(int fd = -1) : m_fd(fd) {}
+
+    int fd() const { return m_fd; }
+    bool buffered() const { return m_begin < m_end; }
+
+    // `n` bytes into `out`; fewer only when the link ended or failed.
+    size_t read(char* out, size_t n)
+    {
+        size_t got = std::min(n, m_end - m_begin);
+        std::memcpy(out, m_room.data() + m_begin, got);
+        m_begin += got;
+        while (got < n) {
+            if (n - got >= m_room.size())
+                return got + size_t(gxframe::readn(m_fd, out + got, n - got));
+            const ssize_t rc = pw::net::receive(m_fd, m_room.data(), m_room.size());
+            if (rc <= 0)
+                return got;
+            const size_t take = std::min(n - got, size_t(rc));
+            std::memcpy(out + got, m_room.data(), take);
+            got += take;
+            m_begin = take;
+            m_end = size_t(rc);
+        }
+        return got;
+    }
+
+    // `n` bytes, read together with `extra` more that are not kept (a
+    // terminator); nothing when the link ended first.
+    std::optional<QByteArray> readBytes(size_t n, size_t extra = 0)
+    {
+        QByteArray bytes(qsizetype(n + extra), Qt::Uninitialized);
+        if (read(bytes.data(), n + extra) < n + extra)
+            return std::nullopt;
+        bytes.truncate(qsizetype(n));
+        return bytes;
+    }
+
+private:
+    int m_fd;
+    std::array<char, 4096> m_room;
+    size_t m_begin = 0;
+    size_t m_end = 0;
+};
 
 FrameSimulator::FrameSimulator(Settings settings) : m_settings(std::move(settings)) {}
 
@@ -92,7 +144,7 @@ void FrameSimulator::setSettings(const Settings& settings)
 {
     std::lock_guard lock(m_lock);
     m_settings = settings;
-    m_galleryBytes.reset(); // the gallery card may be another one now
+    m_gallery.reset(); // the gallery card may be another one now
 }
 
 void FrameSimulator::setReplyStatus(char status)
@@ -125,9 +177,8 @@ void FrameSimulator::clearScript()
     m_script.clear();
 }
 
-Reaction FrameSimulator::nextReaction(uint8_t mode)
+Reaction FrameSimulator::nextReactionLocked(uint8_t mode)
 {
-    std::lock_guard lock(m_lock);
     auto& queue = m_script[mode];
     if (queue.empty())
         return Reaction{};
@@ -314,19 +365,28 @@ void FrameSimulator::discoveryLoop()
 
 void FrameSimulator::linkLoop()
 {
+    // The descriptors change only here (an accept, a link's end), and the
+    // set waited on with them.
+    std::vector<int> fds{m_listen};
+    std::vector<int> ready;
+    CommandReader commands;
+    int request = -1;
+    const auto linksChanged = [&] {
+        request = m_requestLink;
+        fds = {m_listen};
+        if (m_commandLink >= 0)
+            fds.push_back(m_commandLink);
+        if (m_requestLink >= 0)
+            fds.push_back(m_requestLink);
+        if (commands.fd() != m_commandLink)
+            commands = CommandReader(m_commandLink);
+    };
+    const auto endLinks = [&] {
+        std::scoped_lock lock(m_requestLock, m_lock);
+        closeLinksLocked();
+        linksChanged();
+    };
     while (!m_stop.load()) {
-        int request = -1, command = -1;
-        {
-            std::lock_guard lock(m_lock);
-            request = m_requestLink;
-            command = m_commandLink;
-        }
-        std::vector<int> fds{m_listen};
-        if (command >= 0)
-            fds.push_back(command);
-        if (request >= 0)
-            fds.push_back(request);
-        std::vector<int> ready;
         if (pw::net::waitReadable(fds, kPollSlice, &ready) <= 0)
             continue;
         for (int fd : ready) {
@@ -344,65 +404,73 @@ void FrameSimulator::linkLoop()
                 m_linksUp = m_requestLink >= 0 && m_commandLink >= 0;
                 ++m_linksAccepted;
                 m_changed.notify_all();
-            } else if (fd == command) {
-                if (!serveCommand(fd)) {
-                    std::scoped_lock lock(m_requestLock, m_lock);
-                    closeLinksLocked();
+                linksChanged();
+                break; // the others of `ready` may be gone
+            }
+            if (fd == commands.fd()) {
+                // Bytes already read in are packets too: no wait reports them.
+                bool up = serveCommand(commands);
+                while (up && commands.buffered())
+                    up = serveCommand(commands);
+                if (!up) {
+                    endLinks();
+                    break;
                 }
             } else if (fd == request) {
                 // The host never writes here: readable means it closed.
                 char scratch[64];
                 if (pw::net::receive(fd, scratch, sizeof(scratch)) <= 0) {
-                    std::scoped_lock lock(m_requestLock, m_lock);
-                    closeLinksLocked();
+                    endLinks();
+                    break;
                 }
             }
         }
     }
 }
 
-bool FrameSimulator::serveCommand(int fd)
+bool FrameSimulator::serveCommand(CommandReader& in)
 {
     char lead = 0;
-    if (gxframe::readn(fd, &lead, 1) < 1)
+    if (in.read(&lead, 1) < 1)
         return false;
     if (lead != GXItemHead::kLeadByte)
         return true;
-    uint8_t header[GXItemHead::kSize];
-    if (gxframe::readn(fd, header, sizeof(header)) < int(sizeof(header)))
+    char header[GXItemHead::kSize];
+    if (in.read(header, sizeof(header)) < sizeof(header))
         return false;
     Packet packet;
-    packet.head = GXItemHead::decode(header);
+    packet.head = GXItemHead::decode(reinterpret_cast<const uint8_t*>(header));
     if (packet.head.mode == MODE_SLIDE)
-        return serveSlide(fd, packet);
+        return serveSlide(in, packet);
     // An upload's file is read apart from its path field, so that the card
-    // keeps the bytes as they came instead of a copy.
+    // keeps the bytes as they came instead of a copy; the terminator comes
+    // with the last part.
     QByteArray file;
     if (packet.head.datalen > 0) {
         const bool upload = packet.head.mode == MODE_SET_FILE_SYNC && packet.head.type == 0
                          && packet.head.datalen >= uint32_t(gxframe::kUploadPathSize);
-        const uint32_t head = upload ? uint32_t(gxframe::kUploadPathSize) : packet.head.datalen;
-        packet.data = gxframe::readBytes(fd, head);
-        if (upload && uint32_t(packet.data.size()) == head)
-            file = gxframe::readBytes(fd, packet.head.datalen - head);
-        char terminator[4];
-        if (uint32_t(packet.data.size() + file.size()) < packet.head.datalen || gxframe::readn(fd, terminator, 4) < 4)
+        const auto data = upload ? in.readBytes(size_t(gxframe::kUploadPathSize)) : in.readBytes(packet.head.datalen, 4);
+        if (!data)
             return false;
+        packet.data = *data;
+        if (upload) {
+            auto bytes = in.readBytes(packet.head.datalen - uint32_t(gxframe::kUploadPathSize), 4);
+            if (!bytes)
+                return false;
+            file = std::move(*bytes);
+        }
     }
+    bool scripted = false;
+    Reaction reaction;
     {
         std::lock_guard lock(m_lock);
         m_received.push_back(packet);
         if (m_settings.keepUploadData)
             m_received.back().data += file;
+        scripted = !m_script[packet.head.mode].empty();
+        reaction = nextReactionLocked(packet.head.mode);
     }
     m_changed.notify_all();
-
-    bool scripted = false;
-    {
-        std::lock_guard lock(m_lock);
-        scripted = !m_script[packet.head.mode].empty();
-    }
-    const Reaction reaction = nextReaction(packet.head.mode);
     sleepFor(reaction.delay);
     if (reaction.held) {
         std::unique_lock lock(m_lock);
@@ -445,7 +513,7 @@ bool FrameSimulator::serveCommand(int fd)
         std::lock_guard lock(m_lock);
         std::copy(packet.data.begin(), packet.data.end(), m_settings.settingsBlock.begin());
     }
-    if (!confirmation.isEmpty() && gxframe::sendAll(fd, confirmation) < size_t(confirmation.size()))
+    if (!confirmation.isEmpty() && gxframe::sendAll(in.fd(), confirmation) < size_t(confirmation.size()))
         return false;
     if (reaction.held) {
         {
@@ -500,42 +568,52 @@ QString FrameSimulator::galleryCardLocked() const
                                                 size_t(std::min(6, int(m_settings.galleryLocation.size())))));
 }
 
-void FrameSimulator::applyToCardsLocked(const Packet& packet, const QByteArray& file, int* confirmation)
+void FrameSimulator::applyUploadLocked(const Packet& packet, const QByteArray& file, int* confirmation)
 {
-    const QString galleryName = galleryCardLocked();
-    CardFiles& gallery = m_cards[galleryName];
-    if (packet.head.mode != MODE_SET_FILE_SYNC)
-        m_galleryBytes.reset();
-    // Uploads carry pictures: only the other commands' data is text.
-    const QString text = packet.head.mode == MODE_SET_FILE_SYNC ? QString() : QString::fromUtf8(packet.data);
-    switch (packet.head.mode) {
-    case MODE_SET_FILE_SYNC: {
-        if (packet.head.type != 0 || packet.data.size() < gxframe::kUploadPathSize)
-            return;
-        const QString path = fieldText(packet.data, 0, gxframe::kUploadPathSize);
-        const QByteArray& bytes = file;
-        if (const auto refused = m_settings.refusedFiles.find(path); refused != m_settings.refusedFiles.end()) {
-            *confirmation = refused->second;
-            return;
-        }
-        // Counted once and then kept up to date: summing the card per upload
-        // made each upload slower than the last.
-        if (!m_galleryBytes)
-            m_galleryBytes = bytesOn(gallery);
-        const auto existing = gallery.find(path);
-        const int64_t used = *m_galleryBytes - (existing != gallery.end() ? existing->second.size() : 0);
-        for (const Card& card : m_settings.cards) {
-            if (card.name.toUtf8().left(6) != galleryName.toUtf8())
-                continue;
-            if (used + bytes.size() > int64_t(card.totalFree) * 1024) {
-                *confirmation = kConfirmCardFull;
-                return;
-            }
-        }
-        gallery[path] = bytes;
-        m_galleryBytes = used + bytes.size();
+    if (packet.head.type != 0 || packet.data.size() < gxframe::kUploadPathSize)
+        return;
+    const QString path = fieldText(packet.data, 0, gxframe::kUploadPathSize);
+    if (const auto refused = m_settings.refusedFiles.find(path); refused != m_settings.refusedFiles.end()) {
+        *confirmation = refused->second;
         return;
     }
+    // Worked out once and then kept up to date: summing the card per upload
+    // made each upload slower than the last.
+    if (!m_gallery) {
+        const QString name = galleryCardLocked();
+        GalleryState state;
+        state.files = &m_cards[name];
+        state.bytes = bytesOn(*state.files);
+        for (const Card& card : m_settings.cards)
+            if (card.name.toUtf8().left(6) == name.toUtf8())
+                state.room = std::min(state.room.value_or(INT64_MAX), int64_t(card.totalFree) * 1024);
+        m_gallery = state;
+    }
+    CardFiles& gallery = *m_gallery->files;
+    const auto at = gallery.lower_bound(path);
+    const bool existing = at != gallery.end() && at->first == path;
+    const int64_t used = m_gallery->bytes - (existing ? at->second.size() : 0);
+    if (m_gallery->room && used + file.size() > *m_gallery->room) {
+        *confirmation = kConfirmCardFull;
+        return;
+    }
+    if (existing)
+        at->second = file;
+    else
+        gallery.emplace_hint(at, path, file);
+    m_gallery->bytes = used + file.size();
+}
+
+void FrameSimulator::applyToCardsLocked(const Packet& packet, const QByteArray& file, int* confirmation)
+{
+    if (packet.head.mode == MODE_SET_FILE_SYNC) {
+        applyUploadLocked(packet, file, confirmation);
+        return;
+    }
+    m_gallery.reset();
+    CardFiles& gallery = m_cards[galleryCardLocked()];
+    const QString text = QString::fromUtf8(packet.data);
+    switch (packet.head.mode) {
     case MODE_DELETE_CHANNEL:
         if (m_settings.deleteChannelResult == 0) {
             gallery.erase(QLatin1Char('/') + text + QStringLiteral(".INI"));
@@ -597,14 +675,14 @@ void FrameSimulator::setCardFile(const QString& card, const QString& path, const
 {
     std::lock_guard lock(m_lock);
     m_cards[card.isEmpty() ? galleryCardLocked() : card][path] = bytes;
-    m_galleryBytes.reset();
+    m_gallery.reset();
 }
 
 void FrameSimulator::clearCards()
 {
     std::lock_guard lock(m_lock);
     m_cards.clear();
-    m_galleryBytes.reset();
+    m_gallery.reset();
 }
 
 bool FrameSimulator::writeCards(const QString& folder, QString* error) const
@@ -670,10 +748,15 @@ QByteArray FrameSimulator::channelsFromCard(const CardFiles& files)
     return fragment;
 }
 
-bool FrameSimulator::serveSlide(int fd, Packet packet)
+bool FrameSimulator::serveSlide(CommandReader& in, Packet packet)
 {
     // The header is confirmed before the picture comes, and the picture after it.
-    const Reaction reaction = nextReaction(MODE_SLIDE);
+    const int fd = in.fd();
+    Reaction reaction;
+    {
+        std::lock_guard lock(m_lock);
+        reaction = nextReactionLocked(MODE_SLIDE);
+    }
     sleepFor(reaction.delay);
     if (reaction.kind == Reaction::Close)
         return false;
@@ -683,10 +766,10 @@ bool FrameSimulator::serveSlide(int fd, Packet packet)
         return false;
     if (reaction.confirmation != 0)
         return true; // not in the slide view: the host sends nothing more
-    packet.data = gxframe::readBytes(fd, packet.head.datalen);
-    char terminator[4];
-    if (uint32_t(packet.data.size()) < packet.head.datalen || gxframe::readn(fd, terminator, 4) < 4)
+    auto data = in.readBytes(packet.head.datalen, 4);
+    if (!data)
         return false;
+    packet.data = std::move(*data);
     const auto arrived = std::chrono::steady_clock::now();
     const Settings s = settings();
     int number = 0;

@@ -150,6 +150,8 @@ public:
     // the reason in `error`) when a port cannot be bound.
     bool start(QString* error = nullptr);
     void stop();
+    // Started and not stopped since.
+    bool isRunning() const { return m_linkThread.joinable(); }
 
     Settings settings() const;
     void setSettings(const Settings& settings);
@@ -235,15 +237,17 @@ public:
 private:
     void discoveryLoop();
     void linkLoop();
+    class CommandReader;
     // Reads and handles one packet of the command link; false when it closed.
-    bool serveCommand(int fd);
-    bool serveSlide(int fd, Packet packet);
-    Reaction nextReaction(uint8_t mode);
+    bool serveCommand(CommandReader& in);
+    bool serveSlide(CommandReader& in, Packet packet);
+    Reaction nextReactionLocked(uint8_t mode);
     void answerOnRequestLink(const Packet& packet, const Reaction& reaction);
     // What a confirmed command does to the cards (`file`: an upload's bytes
     // after its path field); may turn the confirmation into a refusal. Called
     // with m_lock held.
     void applyToCardsLocked(const Packet& packet, const QByteArray& file, int* confirmation);
+    void applyUploadLocked(const Packet& packet, const QByteArray& file, int* confirmation);
     QString galleryCardLocked() const;
     void closeLinksLocked();
     bool writeRequest(const QByteArray& bytes);
@@ -253,8 +257,15 @@ private:
     Settings m_settings;
     std::map<uint8_t, std::deque<Reaction>> m_script;
     std::map<QString, CardFiles> m_cards;
-    // The bytes on the gallery card while only uploads change it; empty: to be counted.
-    std::optional<int64_t> m_galleryBytes;
+    // The gallery card while only uploads change the cards and the settings
+    // stay: its files, the bytes on them and the most they may come to (none:
+    // no limit). Empty: to be worked out again.
+    struct GalleryState {
+        CardFiles* files = nullptr;
+        int64_t bytes = 0;
+        std::optional<int64_t> room;
+    };
+    std::optional<GalleryState> m_gallery;
     std::vector<Packet> m_received;
     std::vector<Datagram> m_probes;
     std::vector<Datagram> m_answers;

@@ -1,2 +1,0 @@
-# The frame benchmarks play against the frame simulator.
-target_link_libraries(${_n} PRIVATE PWFrameSimulator)
