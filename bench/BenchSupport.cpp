@@ -1,12 +1,15 @@
 #include "BenchSupport.h"
 
+#include "gxaddon/GXLog.h"
 #include "platform/Exif.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -75,6 +78,69 @@ double residentMegabytes()
 double peakResidentMegabytes()
 {
     return statusMegabytes("VmHWM:");
+}
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs)
+{
+    if (!runs.empty())
+        m_groups.push_back(runs);
+}
+
+const RatioReporter::Run* RatioReporter::result(const std::string& name) const
+{
+    const Run* single = nullptr;
+    for (const std::vector<Run>& group : m_groups) {
+        for (const Run& run : group) {
+            if (run.run_name.function_name.rfind(name, 0) != 0)
+                continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                return &run;
+            if (run.run_type == Run::RT_Iteration && !single)
+                single = &run;
+        }
+    }
+    return single;
+}
+
+void RatioReporter::Finalize()
+{
+    std::stable_sort(m_groups.begin(), m_groups.end(), [](const auto& a, const auto& b) {
+        return a.at(0).family_index < b.at(0).family_index;
+    });
+    for (const TimeRatio& ratio : m_ratios) {
+        const Run* numerator = result(ratio.numerator);
+        const Run* denominator = result(ratio.denominator);
+        Run* on = const_cast<Run*>(result(ratio.on));
+        if (on && numerator && denominator && denominator->GetAdjustedRealTime() > 0)
+            on->counters[ratio.counter] =
+                benchmark::Counter(numerator->GetAdjustedRealTime() / denominator->GetAdjustedRealTime());
+    }
+    for (const std::vector<Run>& group : m_groups)
+        ConsoleReporter::ReportRuns(group);
+    ConsoleReporter::Finalize();
+}
+
+int runBenchmarks(int argc, char** argv, const std::function<void()>& prepare, benchmark::BenchmarkReporter* reporter,
+                  std::vector<std::string> leading)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    GXLog::setSink([](const QString&) {});
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, leading.size(), nullptr);
+    for (size_t i = 0; i < leading.size(); ++i)
+        args[1 + i] = leading[i].data();
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    if (prepare)
+        prepare();
+    benchmark::RunSpecifiedBenchmarks(reporter);
+    benchmark::Shutdown();
+    GXLog::setSink(nullptr);
+    return 0;
 }
 
 } // namespace pw::bench

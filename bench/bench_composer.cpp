@@ -19,12 +19,10 @@
 #include "playback/GXTerminalContent.h"
 #include "playback/GXPlaybackSettings.h"
 #include "gxaddon/GXImageExtend.h"
-#include "gxaddon/GXLog.h"
 #include "platform/Image.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -227,16 +225,6 @@ BENCHMARK(BM_ComposeDisplaySlide)->DenseRange(0, 3)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    // Text needs the font database of a GUI application; no screen is used.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    GXLog::setSink([](const QString&) {});
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    world(); // the photo is made before any timing
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The photo is made before any timing.
+    return pw::bench::runBenchmarks(argc, argv, [] { world(); });
 }

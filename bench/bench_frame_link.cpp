@@ -7,21 +7,16 @@
 // The counter "ratio" of the command benchmark is its time over the echo's;
 // the link aims at 2 or less.
 
-#include "config/GXConfigurationManager.h"
-#include "frame-link/GXDeviceTiberne.h"
-#include "frame-link/GXFrameDiscovery.h"
+#include "BenchHost.h"
+#include "BenchSupport.h"
+
 #include "frame-link/GXFrameSocket.h"
-#include "frame-simulator/FrameSimulator.h"
-#include "gxaddon/GXLog.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Socket.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -54,8 +49,7 @@ struct Rig {
         framesim::Settings s;
         s.address = kFrame;
         frame.setSettings(s);
-        configuration.setValue(pw::Array{kHost}, GXFrameDiscovery::kAdaptersKey, GXFrameDiscovery::kCategory);
-        configuration.setValue(pw::Array{kFrame}, GXFrameDiscovery::kProbeAddressesKey, GXFrameDiscovery::kCategory);
+        pw::bench::setFrameAddresses(configuration, kHost, kFrame);
         context = std::make_shared<const GXFrameLinkContext>(services, options);
         frame.start();
     }
@@ -116,13 +110,9 @@ void BM_DiscoveryToConnected(benchmark::State& state)
 void BM_CommandExchange(benchmark::State& state)
 {
     Rig rig(GXFrameLinkOptions{});
-    auto device = GXDeviceTiberne::create(rig.context);
-    device->setDevID(rig.frame.devID());
-    if (!device->connect()) {
-        state.SkipWithError("the frame did not connect");
+    const auto device = pw::bench::connectToSimulator(state, rig.frame, rig.context);
+    if (!device)
         return;
-    }
-    rig.frame.waitForPacket(MODE_GET_CHANNEL_INFO);
     for (auto _ : state) {
         if (!device->sendKey(0x01)) {
             state.SkipWithError("the frame refused the command");
@@ -162,36 +152,11 @@ BENCHMARK(BM_DiscoveryToConnected)->ArgName("protocol_waits")->Arg(0)->Iteration
 BENCHMARK(BM_TcpExchange)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CommandExchange)->Unit(benchmark::kMicrosecond);
 
-// Reports the command exchange over the echo as the counter "ratio".
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        std::vector<Run> out = runs;
-        for (Run& run : out) {
-            const std::string name = run.benchmark_name();
-            if (name.rfind("BM_TcpExchange", 0) == 0)
-                m_echo = run.GetAdjustedRealTime();
-            if (name.rfind("BM_CommandExchange", 0) == 0 && m_echo > 0)
-                run.counters["ratio"] = benchmark::Counter(run.GetAdjustedRealTime() / m_echo);
-        }
-        ConsoleReporter::ReportRuns(out);
-    }
-
-private:
-    double m_echo = 0;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    GXLog::setSink([](const QString&) {});
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    GXLog::setSink(nullptr);
-    return 0;
+    // The command exchange's time over the echo's.
+    pw::bench::RatioReporter reporter({{"ratio", "BM_CommandExchange", "BM_CommandExchange", "BM_TcpExchange"}});
+    return pw::bench::runBenchmarks(argc, argv, {}, &reporter);
 }

@@ -6,25 +6,18 @@
 // the frame's counter "ratio" is its time over the composer's, and sending
 // aims at adding at most 15 % (a ratio of 1.15 or less).
 
+#include "BenchHost.h"
 #include "BenchSupport.h"
 
 #include "composer/GXContentComposer.h"
-#include "config/GXConfigurationManager.h"
-#include "frame-link/GXDeviceTiberne.h"
-#include "frame-link/GXFrameDiscovery.h"
-#include "frame-simulator/FrameSimulator.h"
 #include "gxaddon/GXImageExtend.h"
-#include "gxaddon/GXLog.h"
 #include "platform/Image.h"
-#include "platform/NotificationCenter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -44,8 +37,7 @@ struct World {
         services.notificationCenter = &center;
         configuration = std::make_unique<GXConfigurationManager>(services, dir.filePath("data"), dir.filePath("seed"));
         services.configuration = configuration.get();
-        configuration->setValue(pw::Array{kHost}, GXFrameDiscovery::kAdaptersKey, GXFrameDiscovery::kCategory);
-        configuration->setValue(pw::Array{kFrame}, GXFrameDiscovery::kProbeAddressesKey, GXFrameDiscovery::kCategory);
+        pw::bench::setFrameAddresses(*configuration, kHost, kFrame);
     }
 
     // A slide of the photo with a picture of its own (nothing decoded yet).
@@ -86,18 +78,10 @@ void BM_ShowContentToFrame(benchmark::State& state)
     s.address = kFrame;
     s.keepSlideData = false;
     framesim::FrameSimulator frame(s);
-    if (!frame.start()) {
-        state.SkipWithError("the simulator could not bind its address");
+    const auto device =
+        pw::bench::connectToSimulator(state, frame, std::make_shared<const GXFrameLinkContext>(w.services, GXFrameLinkOptions{}));
+    if (!device)
         return;
-    }
-    auto context = std::make_shared<const GXFrameLinkContext>(w.services, GXFrameLinkOptions{});
-    auto device = GXDeviceTiberne::create(context);
-    device->setDevID(frame.devID());
-    if (!device->connect()) {
-        state.SkipWithError("the frame did not connect");
-        return;
-    }
-    frame.waitForPacket(MODE_GET_CHANNEL_INFO);
     int n = 0;
     for (auto _ : state) {
         const auto item = w.slide(n);
@@ -117,41 +101,11 @@ void BM_ShowContentToFrame(benchmark::State& state)
 BENCHMARK(BM_ComposeAndEncode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ShowContentToFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        std::vector<Run> out = runs;
-        for (Run& run : out) {
-            const std::string name = run.benchmark_name();
-            if (name.rfind("BM_ComposeAndEncode", 0) == 0)
-                m_composer = run.GetAdjustedRealTime();
-            if (name.rfind("BM_ShowContentToFrame", 0) == 0 && m_composer > 0)
-                run.counters["ratio"] = benchmark::Counter(run.GetAdjustedRealTime() / m_composer);
-        }
-        ConsoleReporter::ReportRuns(out);
-    }
-
-private:
-    double m_composer = 0;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Text needs the font database of a GUI application; no screen is used.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    GXLog::setSink([](const QString&) {});
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    world();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    GXLog::setSink(nullptr);
-    return 0;
+    // The frame's time over the composer's.
+    pw::bench::RatioReporter reporter({{"ratio", "BM_ShowContentToFrame", "BM_ShowContentToFrame", "BM_ComposeAndEncode"}});
+    return pw::bench::runBenchmarks(argc, argv, [] { world(); }, &reporter);
 }

@@ -9,29 +9,19 @@
 // synchronisation's rate over that one's): it is the floor the frame's
 // protocol itself sets.
 
+#include "BenchHost.h"
 #include "BenchSupport.h"
 
-#include "channels/GXChannelManager.h"
-#include "config/GXConfigurationManager.h"
-#include "frame-link/GXDeviceTiberne.h"
-#include "frame-link/GXFrameDiscovery.h"
 #include "frame-link/GXFrameFiles.h"
 #include "frame-link/GXFrameSocket.h"
-#include "frame-simulator/FrameSimulator.h"
 #include "gallery/GXPhotoLibraryManager.h"
-#include "gxaddon/GXLog.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Socket.h"
-#include "plugins/GXPictroveManager.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QDir>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -49,36 +39,18 @@ QString newUUID()
 
 struct World {
     QTemporaryDir dir;
-    pw::NotificationCenter center;
-    GXHostServices services;
-    std::unique_ptr<GXPictroveManager> plugins;
-    std::unique_ptr<GXConfigurationManager> configuration;
-    std::unique_ptr<GXChannelManager> channels;
-    std::shared_ptr<GXPhotoLibraryManager> gallery;
+    pw::bench::GalleryServices gallery{dir.path(), dir.filePath("gallery")};
+    GXHostServices& services = gallery.services;
+    std::shared_ptr<GXPhotoLibraryManager> library;
     GXPLChannel::Ptr channel;
     // The bytes of every file the synchronisation sends, in its order.
     std::vector<QByteArray> files;
 
     World()
     {
-        const QString data = dir.filePath("data");
-        const QString seeds = dir.filePath("seeds");
-        QDir().mkpath(seeds);
-        QDir().mkpath(dir.filePath("gallery"));
-        services.clock = pw::Clock::system();
-        services.notificationCenter = &center;
-        plugins = std::make_unique<GXPictroveManager>(QStringList{}, std::vector<GXPictroveManager::SourcePtr>{});
-        services.plugins = plugins.get();
-        configuration = std::make_unique<GXConfigurationManager>(services, data, seeds);
-        services.configuration = configuration.get();
-        configuration->setValue(dir.filePath("gallery"), QString::fromLatin1(GXPhotoLibraryManager::kLocationKey),
-                                QString::fromLatin1(GXPhotoLibraryManager::kCategory));
-        configuration->setValue(pw::Array{kHost}, GXFrameDiscovery::kAdaptersKey, GXFrameDiscovery::kCategory);
-        configuration->setValue(pw::Array{kFrame}, GXFrameDiscovery::kProbeAddressesKey, GXFrameDiscovery::kCategory);
-        channels = std::make_unique<GXChannelManager>(services, data);
-        services.channels = channels.get();
-        gallery = GXPhotoLibraryManager::create(services);
-        services.gallery = gallery.get();
+        pw::bench::setFrameAddresses(*gallery.configuration, kHost, kFrame);
+        library = GXPhotoLibraryManager::create(services);
+        services.gallery = library.get();
 
         // Pictures smaller than 960 x 960 travel as stored, so that the run
         // measures the link; a larger one is fitted and encoded again first,
@@ -87,7 +59,7 @@ struct World {
         channel = GXPLChannel::channel();
         channel->setUuid(newUUID());
         channel->setTitle(QStringLiteral("Five hundred"));
-        gallery->addChannel(channel);
+        library->addChannel(channel);
         auto album = GXPLAlbum::album();
         album->setUuid(newUUID());
         album->setAlbumID(album->uuid());
@@ -133,18 +105,10 @@ void BM_SyncToFrame(benchmark::State& state)
     // The card holds the files; the records need only the paths.
     s.keepUploadData = false;
     framesim::FrameSimulator frame(s);
-    if (!frame.start()) {
-        state.SkipWithError("the simulator could not bind its address");
+    const auto device =
+        pw::bench::connectToSimulator(state, frame, std::make_shared<const GXFrameLinkContext>(w.services, GXFrameLinkOptions{}));
+    if (!device)
         return;
-    }
-    auto context = std::make_shared<const GXFrameLinkContext>(w.services, GXFrameLinkOptions{});
-    auto device = GXDeviceTiberne::create(context);
-    device->setDevID(frame.devID());
-    if (!device->connect()) {
-        state.SkipWithError("the frame did not connect");
-        return;
-    }
-    frame.waitForPacket(MODE_GET_CHANNEL_INFO);
     for (auto _ : state) {
         state.PauseTiming();
         frame.clearCards();
@@ -247,76 +211,14 @@ BENCHMARK(BM_PlainTransfer)->Apply(configure);
 BENCHMARK(BM_ConfirmedTransfer)->Apply(configure);
 BENCHMARK(BM_SyncToFrame)->Apply(configure);
 
-// Holds the results until all are in (with interleaving they come in any
-// order), then gives the synchronisation's median the ratios of the medians.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        if (!runs.empty())
-            m_groups.push_back(runs);
-    }
-
-    void Finalize() override
-    {
-        std::stable_sort(m_groups.begin(), m_groups.end(), [](const auto& a, const auto& b) {
-            return a.at(0).family_index < b.at(0).family_index;
-        });
-        const double plain = medianTime("BM_PlainTransfer");
-        const double confirmed = medianTime("BM_ConfirmedTransfer");
-        for (std::vector<Run>& group : m_groups) {
-            for (Run& run : group) {
-                if (!isMedian(run, "BM_SyncToFrame") || run.GetAdjustedRealTime() <= 0)
-                    continue;
-                if (plain > 0)
-                    run.counters["ratio"] = benchmark::Counter(plain / run.GetAdjustedRealTime());
-                if (confirmed > 0)
-                    run.counters["ratio_confirmed"] = benchmark::Counter(confirmed / run.GetAdjustedRealTime());
-            }
-            ConsoleReporter::ReportRuns(group);
-        }
-        ConsoleReporter::Finalize();
-    }
-
-private:
-    static bool isMedian(const Run& run, const char* name)
-    {
-        return run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"
-            && run.run_name.function_name.rfind(name, 0) == 0;
-    }
-
-    double medianTime(const char* name) const
-    {
-        for (const std::vector<Run>& group : m_groups)
-            for (const Run& run : group)
-                if (isMedian(run, name))
-                    return run.GetAdjustedRealTime();
-        return 0;
-    }
-
-    std::vector<std::vector<Run>> m_groups;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Pictures need a GUI application; no screen is used.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    GXLog::setSink([](const QString&) {});
-    std::vector<char*> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 1;
-    world();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    GXLog::setSink(nullptr);
-    return 0;
+    // The synchronisation's counters: its rate over the plain transfer's and
+    // over the confirmed one's.
+    pw::bench::RatioReporter reporter({{"ratio", "BM_SyncToFrame", "BM_PlainTransfer", "BM_SyncToFrame"},
+                                       {"ratio_confirmed", "BM_SyncToFrame", "BM_ConfirmedTransfer", "BM_SyncToFrame"}});
+    return pw::bench::runBenchmarks(argc, argv, [] { world(); }, &reporter,
+                                    {"--benchmark_enable_random_interleaving=true"});
 }

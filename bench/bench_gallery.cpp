@@ -10,6 +10,7 @@
 // reading is linear, so the time per entry stays flat from 1,000 to 30,000
 // entries (it grew with the number of entries before).
 
+#include "BenchHost.h"
 #include "BenchSupport.h"
 
 #include "channels/GXChannel.h"
@@ -127,24 +128,13 @@ double floorSeconds(const QString& folder)
 
 double downloadSeconds(const QString& root, int itemsInParallel, int* stored)
 {
-    const QString data = root + QStringLiteral("/data");
-    const QString seeds = root + QStringLiteral("/seeds");
-    QDir().mkpath(seeds);
-    pw::NotificationCenter center;
-    GXPictroveManager plugins(QStringList{}, {source()});
-    GXHostServices services;
-    services.notificationCenter = &center;
-    services.plugins = &plugins;
-    GXConfigurationManager config(services, data, seeds);
-    services.configuration = &config;
-    config.setValue(root + QStringLiteral("/Gallery"), QString::fromLatin1(GXPhotoLibraryManager::kLocationKey),
-                    QString::fromLatin1(GXPhotoLibraryManager::kCategory));
-    GXChannelManager channels(services, data);
-    services.channels = &channels;
+    pw::bench::GalleryServices gallery(root, root + QStringLiteral("/Gallery"), {source()});
+    GXHostServices& services = gallery.services;
+    pw::NotificationCenter& center = gallery.center;
     auto info = GXChannelInfo::channelInfo();
     info->setTitle(QStringLiteral("Five hundred"));
     info->setPictroveUUID(QString::fromLatin1(kSourceUUID));
-    GXChannel::Ptr online = channels.addChannelByChannelInfo(info);
+    GXChannel::Ptr online = gallery.channels->addChannelByChannelInfo(info);
 
     GXPhotoLibraryManager::Options options;
     options.itemsInParallel = itemsInParallel;
@@ -228,21 +218,9 @@ void BM_GalleryLoad(benchmark::State& state)
     const int albums = int(state.range(0));
     const int photos = int(state.range(1));
     QTemporaryDir dir;
-    const QString data = dir.path() + QStringLiteral("/data");
-    const QString seeds = dir.path() + QStringLiteral("/seeds");
-    QDir().mkpath(seeds);
     writeGallery(dir.path() + QStringLiteral("/Gallery"), albums, photos);
-    pw::NotificationCenter center;
-    GXPictroveManager plugins(QStringList{}, {});
-    GXHostServices services;
-    services.notificationCenter = &center;
-    services.plugins = &plugins;
-    GXConfigurationManager config(services, data, seeds);
-    services.configuration = &config;
-    config.setValue(dir.path() + QStringLiteral("/Gallery"), QString::fromLatin1(GXPhotoLibraryManager::kLocationKey),
-                    QString::fromLatin1(GXPhotoLibraryManager::kCategory));
-    GXChannelManager channels(services, data);
-    services.channels = &channels;
+    pw::bench::GalleryServices gallery(dir.path(), dir.path() + QStringLiteral("/Gallery"));
+    const GXHostServices& services = gallery.services;
     size_t entries = 0;
     for (auto _ : state) {
         auto library = GXPhotoLibraryManager::create(services);

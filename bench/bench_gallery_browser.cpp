@@ -7,6 +7,7 @@
 // their ratio to the floor, the longest gap between two turns of the main
 // thread's event loop (target: at most 50 ms) and resident memory.
 
+#include "BenchHost.h"
 #include "BenchSupport.h"
 
 #include "ui/gallery/GXGalleryController.h"
@@ -104,21 +105,9 @@ void BM_GalleryBrowserOpen(benchmark::State& state)
 {
     GXLog::setSink([](const QString&) {});
     QTemporaryDir dir;
-    const QString data = dir.path() + QStringLiteral("/data");
-    const QString seeds = dir.path() + QStringLiteral("/seeds");
-    QDir().mkpath(seeds);
     const QStringList files = writeGallery(dir.path() + QStringLiteral("/Gallery"));
-    pw::NotificationCenter center;
-    GXPictroveManager plugins(QStringList{}, {});
-    GXHostServices services;
-    services.notificationCenter = &center;
-    services.plugins = &plugins;
-    GXConfigurationManager config(services, data, seeds);
-    services.configuration = &config;
-    config.setValue(dir.path() + QStringLiteral("/Gallery"), QString::fromLatin1(GXPhotoLibraryManager::kLocationKey),
-                    QString::fromLatin1(GXPhotoLibraryManager::kCategory));
-    GXChannelManager channels(services, data);
-    services.channels = &channels;
+    pw::bench::GalleryServices gallery(dir.path(), dir.path() + QStringLiteral("/Gallery"));
+    GXHostServices& services = gallery.services;
     auto library = GXPhotoLibraryManager::create(services);
     services.gallery = library.get();
     library->loadChannels();
