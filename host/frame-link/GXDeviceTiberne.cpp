@@ -570,15 +570,9 @@ GXDeviceTiberne::Dispatch GXDeviceTiberne::dispatch(int sock, const GXItemHead& 
         m_mode.store(3);
         return handleModeFSizeRequest(head, *slideID);
     }
-    case MODE_THUMB:
-        GXLOG("MODE_THUMB\n");
-        return Dispatch::Continue;
     case MODE_SET_FILE_SYNC:
         GXLOG("MODE_SET_FILE_SYNC\n");
         return handleTransferControl(head);
-    case MODE_SET_TIME_SYNC:
-        GXLOG("MODE_SET_TIME_SYNC\n");
-        return Dispatch::Continue;
     case MODE_PING:
         GXLOG("MODE_PING\n");
         if (head.key == 'y') {
@@ -586,43 +580,42 @@ GXDeviceTiberne::Dispatch GXDeviceTiberne::dispatch(int sock, const GXItemHead& 
                 playback->pause();
         }
         return Dispatch::Continue;
-    case MODE_SET_PACKET:
-        GXLOG("MODE_SET_PACKET\n");
-        return handleGeneralInfoPacket(sock, head);
-    case MODE_GET_DEVICE_INFO:
-        GXLOG("MODE_GET_DEVICE_INFO\n");
-        return handleDeviceInfoPacket(sock, head);
-    case MODE_GET_CARD_INFO:
-        GXLOG("MODE_GET_CARD_INFO\n");
-        return handleCardInfoPacket(sock, head);
-    case MODE_GET_KEY_ACTION:
-        GXLOG("MODE_GET_KEY_ACTION\n");
-        return handleFrameEvent(sock, head);
-    case MODE_GET_CHANNEL_INFO:
-        GXLOG("MODE_GET_CHANNEL_INFO\n");
-        return handleChannelInfoPacket(sock, head);
-    case MODE_STOP_GET_GALLERY_SIZE:
-        GXLOG("MODE_STOP_GET_GALLERY_SIZE\n");
-        return Dispatch::Continue;
-    case MODE_START_SYNC:
-        GXLOG("MODE_START_SYNC\n");
-        return handleStarSyncPacket(sock, head);
-    case MODE_GET_FILELIST:
-        GXLOG("MODE_GET_FILELIST\n");
-        return handleGetFileListPacket(sock, head);
-    case MODE_DELETE_CHANNEL:
-        GXLOG("MODE_DELETE_CHANNEL\n");
-        return handleDeleteAnswerPacket(sock, head);
-    case MODE_DELETE_ALBUM:
-        GXLOG("MODE_DELETE_ALBUM\n");
-        return handleDeleteAnswerPacket(sock, head);
-    case MODE_GET_GALLERY_SIZE:
-    case MODE_DELETE_GALLERY:
-    case MODE_COPY_GALLERY:
-        return handleGalleryAnswerPacket(sock, head);
     default:
-        return Dispatch::Continue;
+        break;
     }
+    // The answers and the modes that carry nothing for the host: a handler of
+    // the packet's data, or none.
+    using Handler = Dispatch (GXDeviceTiberne::*)(int, const GXItemHead&);
+    struct ModeHandler {
+        uint8_t mode;
+        const char* name; // logged as the packet comes; null: not logged
+        Handler handle;
+    };
+    static constexpr ModeHandler kHandlers[] = {
+        {MODE_THUMB, "MODE_THUMB", nullptr},
+        {MODE_SET_TIME_SYNC, "MODE_SET_TIME_SYNC", nullptr},
+        {MODE_SET_PACKET, "MODE_SET_PACKET", &GXDeviceTiberne::handleGeneralInfoPacket},
+        {MODE_GET_DEVICE_INFO, "MODE_GET_DEVICE_INFO", &GXDeviceTiberne::handleDeviceInfoPacket},
+        {MODE_GET_CARD_INFO, "MODE_GET_CARD_INFO", &GXDeviceTiberne::handleCardInfoPacket},
+        {MODE_GET_KEY_ACTION, "MODE_GET_KEY_ACTION", &GXDeviceTiberne::handleFrameEvent},
+        {MODE_GET_CHANNEL_INFO, "MODE_GET_CHANNEL_INFO", &GXDeviceTiberne::handleChannelInfoPacket},
+        {MODE_STOP_GET_GALLERY_SIZE, "MODE_STOP_GET_GALLERY_SIZE", nullptr},
+        {MODE_START_SYNC, "MODE_START_SYNC", &GXDeviceTiberne::handleStarSyncPacket},
+        {MODE_GET_FILELIST, "MODE_GET_FILELIST", &GXDeviceTiberne::handleGetFileListPacket},
+        {MODE_DELETE_CHANNEL, "MODE_DELETE_CHANNEL", &GXDeviceTiberne::handleDeleteAnswerPacket},
+        {MODE_DELETE_ALBUM, "MODE_DELETE_ALBUM", &GXDeviceTiberne::handleDeleteAnswerPacket},
+        {MODE_GET_GALLERY_SIZE, nullptr, &GXDeviceTiberne::handleGalleryAnswerPacket},
+        {MODE_DELETE_GALLERY, nullptr, &GXDeviceTiberne::handleGalleryAnswerPacket},
+        {MODE_COPY_GALLERY, nullptr, &GXDeviceTiberne::handleGalleryAnswerPacket},
+    };
+    for (const ModeHandler& h : kHandlers) {
+        if (h.mode != head.mode)
+            continue;
+        if (h.name)
+            GXLOG("%s\n", h.name);
+        return h.handle ? (this->*h.handle)(sock, head) : Dispatch::Continue;
+    }
+    return Dispatch::Continue;
 }
 
 std::optional<QString> GXDeviceTiberne::readSlideID(int sock)
