@@ -11,11 +11,13 @@ namespace {
 
 class FrameConnection : public FrameLinkFixture {
 protected:
-    // Makes the frame's reader idle for long, so that no keep-alive goes out.
-    void quietReader()
+    // A connected frame (see connectedDevice()) whose reader idles for long,
+    // so that no keep-alive goes out.
+    GXDeviceTiberne::Ptr quietDevice(framesim::FrameSimulator& frame)
     {
         m_options.readerWait = pw::seconds(30);
         m_context.reset();
+        return connectedDevice(frame);
     }
     static GXItemHead head(uint8_t mode, uint32_t datalen = 0)
     {
@@ -72,9 +74,8 @@ TEST_F(FrameConnection, AnsweredKeepAlivesKeepTheLinkUp)
 
 TEST_F(FrameConnection, KeepAliveAnswersSetThePairStatus)
 {
-    quietReader();
     auto& frame = addFrame();
-    auto device = connectedDevice(frame);
+    auto device = quietDevice(frame);
     struct Case {
         QByteArray answer;
         bool alive;
@@ -132,11 +133,9 @@ TEST_F(FrameConnection, UnpairTellsTheFrameAndEndsTheLinkEvenWhenRefused)
 
 TEST_F(FrameConnection, ALateConfirmationIsNotTakenForTheNextCommands)
 {
-    quietReader();
     m_options.socketTimeOut = pw::seconds(0.15);
-    m_context.reset();
     auto& frame = addFrame();
-    auto device = connectedDevice(frame);
+    auto device = quietDevice(frame);
     framesim::Reaction late;
     late.held = true; // answered only after the host has given up
     frame.script(MODE_SET_KEY_ACTION, late);
@@ -180,9 +179,8 @@ TEST_F(FrameConnection, StrayBytesAndUnhandledModesAreSkipped)
 
 TEST_F(FrameConnection, TransferControlFromTheFrameSetsTheFlags)
 {
-    quietReader();
     auto& frame = addFrame();
-    auto device = connectedDevice(frame);
+    auto device = quietDevice(frame);
     struct Case {
         uint16_t type;
         char key;

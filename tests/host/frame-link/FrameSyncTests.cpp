@@ -26,6 +26,19 @@ protected:
                                                action();
                                        }));
     }
+    // Starts a run of `channel` that the frame pauses as photo `pausedAt` is
+    // announced, and moves the clock on until the run has said `notices`
+    // times that it is paused.
+    bool runUntilPaused(framesim::FrameSimulator& frame, const GXDeviceTiberne::Ptr& device,
+                        const GXPLChannel::Ptr& channel, int pausedAt, int notices)
+    {
+        onPhoto(pausedAt, [&frame, device = device.get()] {
+            frame.sendTransferControl(0, 'y');
+            EXPECT_TRUE(eventually([&] { return device->shouldPauseSync(); }));
+        });
+        device->syncToDevice({channel}, false);
+        return advanceUntil([&] { return m_log.count("DeviceSyncPaused") >= notices; });
+    }
     std::vector<int64_t> announced(const char* key) const
     {
         std::vector<int64_t> values;
@@ -209,9 +222,11 @@ TEST_F(FrameSync, AStoppedRunEndsUnfinishedAndTheNextRunCompletesWithoutDuplicat
         EXPECT_FALSE(bytes.isEmpty()) << path.toStdString();
     // Photos the first run sent went once only.
     QStringList all = uploads(frame);
-    for (const QString& path : before)
-        if (path.endsWith(".JPG"))
+    for (const QString& path : before) {
+        if (path.endsWith(".JPG")) {
             EXPECT_EQ(all.count(path), 1) << path.toStdString();
+        }
+    }
 }
 
 TEST_F(FrameSync, APausedFrameHoldsTheNextPhotoUntilItResumes)
@@ -219,12 +234,7 @@ TEST_F(FrameSync, APausedFrameHoldsTheNextPhotoUntilItResumes)
     auto& frame = addFrame();
     auto device = connectedFrame(frame);
     const auto trip = addGalleryChannel("Trip", {4});
-    onPhoto(2, [&] {
-        frame.sendTransferControl(0, 'y');
-        EXPECT_TRUE(eventually([&] { return device->shouldPauseSync(); }));
-    });
-    device->syncToDevice({trip}, false);
-    ASSERT_TRUE(advanceUntil([&] { return m_log.count("DeviceSyncPaused") >= 4; }));
+    ASSERT_TRUE(runUntilPaused(frame, device, trip, 2, 4));
     EXPECT_EQ(announced("current"), (std::vector<int64_t>{1, 2}));
     m_photoObserver.reset();
     frame.sendTransferControl(1, 'p');
@@ -239,13 +249,7 @@ TEST_F(FrameSync, AStopWhileThePauseHoldsCancelsTheRun)
 {
     auto& frame = addFrame();
     auto device = connectedFrame(frame);
-    const auto trip = addGalleryChannel("Trip", {3});
-    onPhoto(1, [&] {
-        frame.sendTransferControl(0, 'y');
-        EXPECT_TRUE(eventually([&] { return device->shouldPauseSync(); }));
-    });
-    device->syncToDevice({trip}, false);
-    ASSERT_TRUE(advanceUntil([&] { return m_log.count("DeviceSyncPaused") >= 2; }));
+    ASSERT_TRUE(runUntilPaused(frame, device, addGalleryChannel("Trip", {3}), 1, 2));
     frame.sendTransferControl(1, 'y');
     ASSERT_TRUE(transferEnds(device));
     EXPECT_EQ(announced("current"), (std::vector<int64_t>{1}));
