@@ -83,6 +83,11 @@ void PTWizardPages::bringToFront(QWidget* window)
             window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(),
                                                     screen->availableGeometry()));
     }
+    showInFront(window);
+}
+
+void PTWizardPages::showInFront(QWidget* window)
+{
     window->show();
     window->raise();
     window->activateWindow();

@@ -31,4 +31,6 @@ public:
     // The checked button's id, 0 when none is checked.
     static int checkedTag(const QButtonGroup* group);
     static void bringToFront(QWidget* window);
+    // Shows the window and brings it to the front where it is.
+    static void showInFront(QWidget* window);
 };

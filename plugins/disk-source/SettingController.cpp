@@ -5,6 +5,7 @@
 #include "PTFolderChooser.h"
 #include "PTHomePath.h"
 #include "PTTexts.h"
+#include "PTWizardPages.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -127,9 +128,7 @@ void SettingController::showWindowWithUserInfo(const pw::Dictionary* userInfo, c
     setInfo(userInfo);
     if (!channelName.isNull())
         m_channelName->setText(channelName);
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    PTWizardPages::showInFront(m_window);
 }
 
 void SettingController::close()

@@ -118,9 +118,7 @@ void iPhotoSettingController::showWindowWithUserInfo(const pw::Dictionary* userI
     m_ui->libraryFolder->setText(chosen.isEmpty() ? iPhoto::libraryFolder().value_or(QString()) : chosen);
     loadLibrary();
     setInfo(userInfo, channelName);
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    PTWizardPages::showInFront(m_window);
     reloadLists();
 }
 

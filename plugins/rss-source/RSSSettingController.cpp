@@ -4,6 +4,7 @@
 #include "PTRSS.h"
 #include "PTSettingsArchive.h"
 #include "PTTexts.h"
+#include "PTWizardPages.h"
 #include "RSSFeedAddress.h"
 #include "RSSFeedLoader.h"
 #include "ui_RSSSettingPage.h"
@@ -104,9 +105,7 @@ void RSSSettingController::showWindowWithUserInfo(const pw::Dictionary* userInfo
 
 void RSSSettingController::showWindow()
 {
-    m_mainWindow->show();
-    m_mainWindow->raise();
-    m_mainWindow->activateWindow();
+    PTWizardPages::showInFront(m_mainWindow);
 }
 
 void RSSSettingController::close()
