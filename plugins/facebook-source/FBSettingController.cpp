@@ -393,15 +393,21 @@ void FBSettingController::buttonLoginNext()
             else
                 loadFriendList();
         } else {
-            m_ui->buttonOfflineNext->setEnabled(false);
-            stop(m_ui->progressbarOffline);
-            showPage(m_ui->loginOffline);
+            showOfflineAccessPage();
         }
         return;
     }
     // Only the first user who signed in within this wizard may go on.
     alert("AuthFailed", "PlzReAuth");
     showPage(m_ui->login);
+}
+
+// The session is not persistent: the user is asked to grant offline access.
+void FBSettingController::showOfflineAccessPage()
+{
+    m_ui->buttonOfflineNext->setEnabled(false);
+    stop(m_ui->progressbarOffline);
+    showPage(m_ui->loginOffline);
 }
 
 void FBSettingController::buttonLoginOfflineLogin()
@@ -789,9 +795,7 @@ void FBSettingController::buttonLoginNextM()
             reloadEditedChannel();
         } else {
             checkModifyReloginFail = true;
-            m_ui->buttonOfflineNext->setEnabled(false);
-            stop(m_ui->progressbarOffline);
-            showPage(m_ui->loginOffline);
+            showOfflineAccessPage();
         }
         return;
     }

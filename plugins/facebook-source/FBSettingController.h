@@ -115,6 +115,7 @@ public:
 
 private:
     void showPage(QWidget* page);
+    void showOfflineAccessPage();
     QString localized(const char* key) const;
     void alert(const char* titleKey, const char* messageKey) const;
     void setDefaultValue();
