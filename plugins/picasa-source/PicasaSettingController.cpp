@@ -1,5 +1,6 @@
 #include "PicasaSettingController.h"
 
+#include "PTMainThread.h"
 #include "PTTexts.h"
 #include "ui_LoginCheck.h"
 #include "ui_MainSetting.h"
@@ -394,16 +395,9 @@ void PicasaSettingController::fetchAlbumFeed(const QString& username)
             result.error.description = QStringLiteral("the plug-in setting ServiceURL is no web address");
         else
             result = service.fetchFeed(feed, kFetchTimeOut);
-        QObject* app = QCoreApplication::instance();
-        if (!app)
-            return;
-        QMetaObject::invokeMethod(
-            app,
-            [self, ticket, result] {
-                if (const std::shared_ptr<PicasaSettingController*> controller = self.lock())
-                    (*controller)->fetchArrived(ticket, result);
-            },
-            Qt::QueuedConnection);
+        pt::onMainThread(self, [ticket, result](PicasaSettingController& controller) {
+            controller.fetchArrived(ticket, result);
+        });
     });
 }
 

@@ -1,6 +1,7 @@
 #include "RSSSettingController.h"
 
 #include "PTLocalizedWidgets.h"
+#include "PTMainThread.h"
 #include "PTRSS.h"
 #include "PTSettingsArchive.h"
 #include "PTTexts.h"
@@ -221,16 +222,8 @@ void RSSSettingController::tryFeed(const QUrl& url, Try purpose)
     std::shared_ptr<pw::Clock> clock = m_clock;
     pw::WorkerThread::start(QStringLiteral("RSS feed test"), clock, [self, clock, url, attempt] {
         const GXRSSFeed::Ptr feed = RSSFeedLoader::loadFeed(url, kFeedTestTimeOut, clock);
-        QObject* app = QCoreApplication::instance();
-        if (!app)
-            return;
-        QMetaObject::invokeMethod(
-            app,
-            [self, attempt, feed] {
-                if (const std::shared_ptr<RSSSettingController*> controller = self.lock())
-                    (*controller)->feedTried(attempt, feed);
-            },
-            Qt::QueuedConnection);
+        pt::onMainThread(self,
+                         [attempt, feed](RSSSettingController& controller) { controller.feedTried(attempt, feed); });
     });
 }
 
