@@ -4,6 +4,7 @@
 #include "PTFoldOut.h"
 #include "PTHomePath.h"
 #include "PTLinkPanel.h"
+#include "PTMainThread.h"
 #include "PTPictroveUUIDs.h"
 #include "PTSettingValues.h"
 #include "PTShuffle.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 TEST(PictroveUUIDs, AreTheSixFixedIdentities)
 {
@@ -66,6 +68,26 @@ TEST(CatchAndLog, AThrowingCallAnswersNothingAndIsLoggedWhereItWasMade)
     EXPECT_TRUE(lines[0].contains(QStringLiteral("SharedRoutineTests.cpp:"))) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" loadPhoto: Loading a photo failed: the answer is no photo")))
         << lines[0].toStdString();
+}
+
+TEST(MainThreadHandOff, AWorkersResultReachesAWindowStillThereAndNoneThatHasGone)
+{
+    struct Window {
+        std::vector<int> results;
+    };
+    Window open, closed;
+    auto openSelf = std::make_shared<Window*>(&open);
+    auto closedSelf = std::make_shared<Window*>(&closed);
+    std::thread worker([open = std::weak_ptr<Window*>(openSelf), closed = std::weak_ptr<Window*>(closedSelf)] {
+        pt::onMainThread(open, [](Window& window) { window.results.push_back(1); });
+        pt::onMainThread(closed, [](Window& window) { window.results.push_back(2); });
+    });
+    worker.join();
+    EXPECT_TRUE(open.results.empty()) << "nothing runs before the main thread's event loop does";
+    closedSelf.reset(); // the window closed while the result was on its way
+    QCoreApplication::processEvents();
+    EXPECT_EQ(open.results, std::vector<int>{1});
+    EXPECT_TRUE(closed.results.empty());
 }
 
 TEST(Shuffle, ExchangesTwoDrawnPositionsNTimes)
