@@ -5,6 +5,8 @@
 
 #include "ComposerFixture.h"
 
+#include "support/GoldenImage.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLinearGradient>
@@ -36,31 +38,6 @@ QImage goldenPicture()
     return image;
 }
 
-struct Comparison {
-    double meanDifference = 0; // per channel, 0-255
-    double farOffShare = 0;    // pixels off by more than 64 in some channel
-};
-
-Comparison compare(const QImage& a, const QImage& b)
-{
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
-    double sum = 0;
-    long farOff = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col) {
-            const int d[] = {std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
-                             std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))};
-            sum += d[0] + d[1] + d[2] + d[3];
-            farOff += (*std::max_element(std::begin(d), std::end(d)) > 64) ? 1 : 0;
-        }
-    }
-    const double pixels = double(x.width()) * x.height();
-    return {sum / (pixels * 4), double(farOff) / pixels};
-}
-
 class ComposerGolden : public ComposerTest {
 protected:
     GXTerminalContent::Ptr goldenSlide()
@@ -75,26 +52,9 @@ protected:
         return item;
     }
 
-    void expectMatchesGolden(const QImage& actual, const char* name)
+    static void expectMatchesGolden(const QImage& actual, const char* name)
     {
-        ASSERT_FALSE(actual.isNull()) << name;
-        const QString path = QStringLiteral(PW_COMPOSER_GOLDEN_DIR "/%1.png").arg(QLatin1String(name));
-        if (qEnvironmentVariableIntValue("PW_UPDATE_GOLDEN") == 1) {
-            QDir().mkpath(QStringLiteral(PW_COMPOSER_GOLDEN_DIR));
-            ASSERT_TRUE(actual.save(path, "PNG")) << path.toStdString();
-            return;
-        }
-        QImage golden(path);
-        ASSERT_FALSE(golden.isNull()) << "no golden " << path.toStdString() << "; run with PW_UPDATE_GOLDEN=1";
-        ASSERT_EQ(actual.size(), golden.size()) << name;
-        const Comparison c = compare(actual, golden);
-        const bool matches = c.meanDifference <= 2.0 && c.farOffShare <= 0.005;
-        if (!matches) {
-            const QString out = QDir::temp().filePath(QStringLiteral("%1-actual.png").arg(QLatin1String(name)));
-            actual.save(out, "PNG");
-            ADD_FAILURE() << name << " differs from its golden: mean " << c.meanDifference << ", far off "
-                          << c.farOffShare * 100 << "% of pixels; this run's picture is " << out.toStdString();
-        }
+        pw::test::expectMatchesGolden(actual, QStringLiteral(PW_COMPOSER_GOLDEN_DIR), name);
     }
 };
 

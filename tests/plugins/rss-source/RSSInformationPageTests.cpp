@@ -13,6 +13,7 @@
 #include "gxaddon/GXLog.h"
 #include "gxrss/GXRSSImage.h"
 #include "platform/Image.h"
+#include "support/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
@@ -89,40 +90,9 @@ protected:
 
     QUrl logo() const { return server.url("/logo.png"); }
 
-    void expectMatchesGolden(const QImage& actual, const char* name)
+    static void expectMatchesGolden(const QImage& actual, const char* name)
     {
-        ASSERT_FALSE(actual.isNull()) << name;
-        const QString path = QStringLiteral(PW_RSS_GOLDEN_DIR "/%1.png").arg(QLatin1String(name));
-        if (qEnvironmentVariableIntValue("PW_UPDATE_GOLDEN") == 1) {
-            QDir().mkpath(QStringLiteral(PW_RSS_GOLDEN_DIR));
-            ASSERT_TRUE(actual.save(path, "PNG")) << path.toStdString();
-            return;
-        }
-        const QImage golden = QImage(path).convertToFormat(QImage::Format_ARGB32);
-        ASSERT_FALSE(golden.isNull()) << "no golden " << path.toStdString() << "; run with PW_UPDATE_GOLDEN=1";
-        ASSERT_EQ(actual.size(), golden.size()) << name;
-        const QImage a = actual.convertToFormat(QImage::Format_ARGB32);
-        // Text may shift by a fraction of a pixel between font versions: a
-        // small mean difference and few far-off pixels still match.
-        double sum = 0;
-        long farOff = 0;
-        for (int y = 0; y < a.height(); ++y) {
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb p = a.pixel(x, y);
-                const QRgb q = golden.pixel(x, y);
-                const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                        std::abs(qBlue(p) - qBlue(q))});
-                sum += d;
-                farOff += d > 64 ? 1 : 0;
-            }
-        }
-        const double pixels = double(a.width()) * a.height();
-        if (sum / pixels > 2.0 || farOff / pixels > 0.005) {
-            const QString out = QDir::temp().filePath(QStringLiteral("%1-actual.png").arg(QLatin1String(name)));
-            actual.save(out, "PNG");
-            ADD_FAILURE() << name << " differs from its golden: mean " << sum / pixels << ", far off "
-                          << farOff * 100.0 / pixels << "% of pixels; this run's page is " << out.toStdString();
-        }
+        pw::test::expectMatchesGolden(actual, QStringLiteral(PW_RSS_GOLDEN_DIR), name);
     }
 
     rsstest::FeedServer server;
