@@ -1,5 +1,6 @@
 #include "PTRSS.h"
 
+#include "PTCatchAndLog.h"
 #include "PTImageTypes.h"
 #include "PTPictroveUUIDs.h"
 #include "PTSettingsArchive.h"
@@ -152,7 +153,7 @@ pw::Array PTRSS::contentParameters(const AlbumRecord& record, const QUrl& feedUR
 
 pw::Array PTRSS::retrieveContentParameterList(GXChannelInfo::Ptr channelInfo, GXAlbum::Ptr ofAlbum, double)
 {
-    try {
+    return pt::catchAndLog("Listing the pictures of an item", [&]() -> pw::Array {
         const std::any albumInfo = ofAlbum ? ofAlbum->userInfo() : std::any();
         const AlbumRecord* record = std::any_cast<AlbumRecord>(&albumInfo);
         if (!record || !record->rssItem || !record->rssChannel)
@@ -161,10 +162,7 @@ pw::Array PTRSS::retrieveContentParameterList(GXChannelInfo::Ptr channelInfo, GX
         const QUrl feedURL =
             settings ? PTSettingsArchive::urlForKey(*settings, QString::fromLatin1(kURLKey)) : QUrl();
         return contentParameters(*record, feedURL);
-    } catch (const std::exception& e) {
-        GXLOG("Listing the pictures of an item failed: %@", e);
-        return {};
-    }
+    });
 }
 
 GXContent::Ptr PTRSS::retrieveContent(const pw::Value& parameter, double timeOut)
@@ -206,10 +204,6 @@ GXContent::Ptr PTRSS::retrieveContent(const pw::Value& parameter, double timeOut
 
 QImage PTRSS::composedContent(GXContent::Ptr content, QSizeF forResolution)
 {
-    try {
-        return RSSInformationPage::composedContent(content, forResolution);
-    } catch (const std::exception& e) {
-        GXLOG("Drawing an information page failed: %@", e);
-        return {};
-    }
+    return pt::catchAndLog("Drawing an information page",
+                           [&] { return RSSInformationPage::composedContent(content, forResolution); });
 }
