@@ -4,10 +4,11 @@
 // cycle, bounded nesting, and a bound on what shared references expand to) as it
 // builds, sharing each object's value among its references; the XML reader runs
 // on libxml2's SAX parser with no network, no DTD and no entities of the
-// document's own. libplist writes. What the writers cannot keep whole (a string
-// with a NUL character or a broken surrogate pair, a date outside their range)
-// is refused on writing, never cut, and refused on reading, so that a value read
-// can always be written back.
+// document's own. The writers are our own too, linear in their output (a
+// channel list of many thousand records is saved in one pass). What the writers
+// cannot keep whole (a string with a NUL character or a broken surrogate pair,
+// a date outside their range) is refused on writing, never cut, and refused on
+// reading, so that a value read can always be written back.
 
 #include "platform/Value.h"
 
@@ -15,10 +16,11 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
-#include <plist/plist.h>
 
+#include <QHash>
 #include <QTimeZone>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -44,15 +46,6 @@ constexpr uint64_t kObjectCost = 64;
 constexpr uint64_t kExpansionPerByte = 64;
 constexpr uint64_t kExpansionFloor = uint64_t(16) << 20;
 constexpr uint64_t kExpansionCeiling = uint64_t(1) << 30;
-
-struct PlistDeleter {
-    void operator()(plist_t node) const
-    {
-        if (node)
-            plist_free(node);
-    }
-};
-using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
 // ---- what the writers can hold ----------------------------------------------
 
@@ -833,7 +826,7 @@ std::optional<Value> XmlReader::read(const QByteArray& bytes)
     return std::move(m_root);
 }
 
-// ---- Value to libplist ----------------------------------------------------
+// ---- writers --------------------------------------------------------------
 
 enum class Form { Binary, Xml };
 
@@ -855,67 +848,440 @@ bool canHold(const QString& text, Form form)
     return propertyListCanHoldString(text) && (form == Form::Binary || xmlCanCarry(text));
 }
 
-plist_t toPlist(const Value& value, int depth, Form form)
+// Whole seconds and milliseconds since 2001 of a date the writers can write.
+std::optional<std::pair<int32_t, int32_t>> datePartsToWrite(const Value& value)
+{
+    const QDateTime& t = *value.date();
+    if (!t.isValid())
+        return std::nullopt;
+    const auto date = writableDate(t.toMSecsSinceEpoch() - kDateEpochMSecs);
+    if (!date)
+        return std::nullopt;
+    return std::make_pair(date->first, date->second / 1000);
+}
+
+void appendBigEndian(QByteArray& out, uint64_t v, int size)
+{
+    for (int i = size - 1; i >= 0; --i)
+        out.append(char((v >> (8 * i)) & 0xff));
+}
+
+// The fewest of 1, 2, 4 or 8 bytes below whose range `v` lies.
+int bytesBelow(uint64_t v)
+{
+    return v < (uint64_t(1) << 8) ? 1 : v < (uint64_t(1) << 16) ? 2 : v < (uint64_t(1) << 32) ? 4 : 8;
+}
+
+bool isAscii(const QString& s)
+{
+    for (const QChar c : s) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// "bplist00": every value becomes an object (equal strings share one), the top
+// object first; objects are numbered in a first pass so that references take the
+// fewest bytes, then written in a second. Both passes are linear in the output.
+class BinaryWriter {
+public:
+    QByteArray write(const Value& root);
+
+private:
+    struct Object {
+        const Value* value = nullptr;   // a leaf or a container
+        const QString* string = nullptr; // a string object (a key or a string value)
+        size_t firstRef = 0;             // containers: their references in m_refs
+        size_t refCount = 0;             // dictionaries: the keys, then the values
+    };
+
+    bool collect(const Value& value, int depth, uint64_t& index);
+    uint64_t stringObject(const QString& s);
+    void writeMarker(uchar kind, uint64_t count);
+    void writeInteger(int64_t v);
+    void writeObject(const Object& object);
+
+    std::vector<Object> m_objects;
+    std::vector<uint64_t> m_refs;
+    std::vector<uint64_t> m_pending; // children of the containers being collected
+    QHash<QString, uint64_t> m_strings;
+    QByteArray m_out;
+    int m_refSize = 1;
+};
+
+uint64_t BinaryWriter::stringObject(const QString& s)
+{
+    auto found = m_strings.constFind(s);
+    if (found != m_strings.constEnd())
+        return *found;
+    const uint64_t index = m_objects.size();
+    m_objects.push_back(Object{nullptr, &s, 0, 0});
+    m_strings.insert(s, index);
+    return index;
+}
+
+bool BinaryWriter::collect(const Value& value, int depth, uint64_t& index)
 {
     if (depth > kMaxNesting)
-        return nullptr;
+        return false;
     switch (value.type()) {
     case Value::Type::Null:
-        return nullptr;
-    case Value::Type::Bool:
-        return plist_new_bool(*value.toBool() ? 1 : 0);
-    case Value::Type::Integer:
-        return plist_new_uint(uint64_t(*value.toInteger()));
-    case Value::Type::Real:
-        return plist_new_real(*value.toReal());
+        return false; // a list has no null
     case Value::Type::String:
-        if (!canHold(*value.string(), form))
-            return nullptr; // never cut or changed
-        return plist_new_string(value.string()->toUtf8().constData());
-    case Value::Type::Data: {
-        const QByteArray& d = *value.data();
-        return plist_new_data(d.constData(), uint64_t(d.size()));
-    }
-    case Value::Type::Date: {
-        const QDateTime& t = *value.date();
-        if (!t.isValid())
-            return nullptr;
-        const auto date = writableDate(t.toMSecsSinceEpoch() - kDateEpochMSecs);
-        if (!date)
-            return nullptr;
-        // XML keeps whole seconds; libplist would cut a date before 2001 towards 2001.
-        return plist_new_date(date->first, form == Form::Xml ? 0 : date->second);
-    }
+        if (!canHold(*value.string(), Form::Binary))
+            return false; // never cut or changed
+        index = stringObject(*value.string());
+        return true;
+    case Value::Type::Date:
+        if (!datePartsToWrite(value))
+            return false;
+        break;
     case Value::Type::Uid:
         if (value.uid()->index > uint64_t(kMaxUid))
-            return nullptr; // never cut
-        return plist_new_uid(value.uid()->index);
+            return false; // never cut
+        break;
     case Value::Type::Array: {
-        PlistPtr array(plist_new_array());
+        index = m_objects.size();
+        m_objects.push_back(Object{&value, nullptr, 0, 0});
+        const size_t start = m_pending.size();
         for (const Value& element : *value.array()) {
-            plist_t item = toPlist(element, depth + 1, form);
-            if (!item)
-                return nullptr;
-            plist_array_append_item(array.get(), item);
+            uint64_t child = 0;
+            if (!collect(element, depth + 1, child))
+                return false;
+            m_pending.push_back(child);
         }
-        return array.release();
+        m_objects[index].firstRef = m_refs.size();
+        m_objects[index].refCount = m_pending.size() - start;
+        m_refs.insert(m_refs.end(), m_pending.begin() + std::ptrdiff_t(start), m_pending.end());
+        m_pending.resize(start);
+        return true;
     }
     case Value::Type::Dictionary: {
-        PlistPtr dictionary(plist_new_dict());
+        index = m_objects.size();
+        m_objects.push_back(Object{&value, nullptr, 0, 0});
+        const size_t start = m_pending.size();
         for (const auto& [key, element] : *value.dictionary()) {
             if (element.isNull())
                 continue; // a Null entry reads as absent anyway
-            if (!canHold(key, form))
-                return nullptr;
-            plist_t item = toPlist(element, depth + 1, form);
-            if (!item)
-                return nullptr;
-            plist_dict_set_item(dictionary.get(), key.toUtf8().constData(), item);
+            if (!canHold(key, Form::Binary))
+                return false;
+            const uint64_t keyObject = stringObject(key);
+            uint64_t child = 0;
+            if (!collect(element, depth + 1, child))
+                return false;
+            m_pending.push_back(keyObject);
+            m_pending.push_back(child);
         }
-        return dictionary.release();
+        const size_t pairs = (m_pending.size() - start) / 2;
+        m_objects[index].firstRef = m_refs.size();
+        m_objects[index].refCount = 2 * pairs;
+        for (size_t i = 0; i < pairs; ++i)
+            m_refs.push_back(m_pending[start + 2 * i]);
+        for (size_t i = 0; i < pairs; ++i)
+            m_refs.push_back(m_pending[start + 2 * i + 1]);
+        m_pending.resize(start);
+        return true;
+    }
+    default:
+        break;
+    }
+    index = m_objects.size();
+    m_objects.push_back(Object{&value, nullptr, 0, 0});
+    return true;
+}
+
+// A marker with its count: in its low four bits, or 0xF and an integer object.
+void BinaryWriter::writeMarker(uchar kind, uint64_t count)
+{
+    if (count < 15) {
+        m_out.append(char((kind << 4) | count));
+        return;
+    }
+    m_out.append(char((kind << 4) | 0x0F));
+    writeInteger(int64_t(count));
+}
+
+void BinaryWriter::writeInteger(int64_t v)
+{
+    // A negative number takes all eight bytes (two's complement), as readers expect.
+    const int size = v < 0 ? 8 : bytesBelow(uint64_t(v));
+    const int exponent = size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3;
+    m_out.append(char(0x10 | exponent));
+    appendBigEndian(m_out, uint64_t(v), size);
+}
+
+void BinaryWriter::writeObject(const Object& object)
+{
+    if (object.string) {
+        const QString& s = *object.string;
+        if (isAscii(s)) {
+            writeMarker(0x5, uint64_t(s.size()));
+            m_out.append(s.toLatin1());
+        } else {
+            writeMarker(0x6, uint64_t(s.size())); // UTF-16 units
+            for (const QChar c : s)
+                appendBigEndian(m_out, c.unicode(), 2);
+        }
+        return;
+    }
+    const Value& value = *object.value;
+    switch (value.type()) {
+    case Value::Type::Bool:
+        m_out.append(char(*value.toBool() ? 0x09 : 0x08));
+        return;
+    case Value::Type::Integer:
+        writeInteger(*value.toInteger());
+        return;
+    case Value::Type::Real: {
+        const double d = *value.toReal();
+        uint64_t bits = 0;
+        std::memcpy(&bits, &d, 8);
+        m_out.append(char(0x23));
+        appendBigEndian(m_out, bits, 8);
+        return;
+    }
+    case Value::Type::Date: {
+        const auto parts = *datePartsToWrite(value);
+        const double seconds = double(parts.first) + double(parts.second) / 1000.0;
+        uint64_t bits = 0;
+        std::memcpy(&bits, &seconds, 8);
+        m_out.append(char(0x33));
+        appendBigEndian(m_out, bits, 8);
+        return;
+    }
+    case Value::Type::Data: {
+        const QByteArray& d = *value.data();
+        writeMarker(0x4, uint64_t(d.size()));
+        m_out.append(d);
+        return;
+    }
+    case Value::Type::Uid: {
+        const uint64_t uid = value.uid()->index;
+        const int size = bytesBelow(uid);
+        m_out.append(char(0x80 | (size - 1)));
+        appendBigEndian(m_out, uid, size);
+        return;
+    }
+    case Value::Type::Array:
+        writeMarker(0xA, object.refCount);
+        break;
+    case Value::Type::Dictionary:
+        writeMarker(0xD, object.refCount / 2);
+        break;
+    default:
+        return; // collect() let no other value through
+    }
+    for (size_t i = 0; i < object.refCount; ++i)
+        appendBigEndian(m_out, m_refs[object.firstRef + i], m_refSize);
+}
+
+QByteArray BinaryWriter::write(const Value& root)
+{
+    uint64_t top = 0;
+    if (!collect(root, 0, top))
+        return {};
+    const uint64_t count = m_objects.size();
+    // Readers ask that the count, and the offset table's place, lie below the
+    // range of a reference and of an offset.
+    m_refSize = bytesBelow(count);
+    std::vector<uint64_t> offsets;
+    offsets.reserve(size_t(count));
+    m_out.reserve(qsizetype(16 + 9 * count + m_refs.size() * size_t(m_refSize)));
+    m_out.append("bplist00", 8);
+    for (const Object& object : m_objects) {
+        offsets.push_back(uint64_t(m_out.size()));
+        writeObject(object);
+    }
+    const uint64_t table = uint64_t(m_out.size());
+    const int offsetSize = bytesBelow(table);
+    for (uint64_t offset : offsets)
+        appendBigEndian(m_out, offset, offsetSize);
+    m_out.append(QByteArray(6, '\0')); // unused, and the sort version
+    m_out.append(char(offsetSize));
+    m_out.append(char(m_refSize));
+    appendBigEndian(m_out, count, 8);
+    appendBigEndian(m_out, top, 8);
+    appendBigEndian(m_out, table, 8);
+    return m_out;
+}
+
+// The XML form, laid out with tabs as the platform's tools lay it out.
+class XmlWriter {
+public:
+    QByteArray write(const Value& root);
+
+private:
+    bool value(const Value& value, int depth);
+    void indent(int depth) { m_out.append(QByteArray(depth, '\t')); }
+    void text(const QString& s);
+    void element(int depth, const char* open, const QByteArray& content, const char* close);
+
+    QByteArray m_out;
+};
+
+// Only &, < and > need a reference; a carriage return gets one too, since a
+// reader turns one written as it is into a line feed.
+void XmlWriter::text(const QString& s)
+{
+    const QByteArray utf8 = s.toUtf8();
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char* reference = nullptr;
+        switch (utf8[i]) {
+        case '&': reference = "&amp;"; break;
+        case '<': reference = "&lt;"; break;
+        case '>': reference = "&gt;"; break;
+        case '\r': reference = "&#13;"; break;
+        default: continue;
+        }
+        m_out.append(utf8.constData() + plain, i - plain);
+        m_out.append(reference);
+        plain = i + 1;
+    }
+    m_out.append(utf8.constData() + plain, utf8.size() - plain);
+}
+
+void XmlWriter::element(int depth, const char* open, const QByteArray& content, const char* close)
+{
+    indent(depth);
+    m_out.append(open);
+    m_out.append(content);
+    m_out.append(close);
+    m_out.append('\n');
+}
+
+QByteArray realText(double d)
+{
+    if (std::isnan(d))
+        return "nan";
+    if (std::isinf(d))
+        return d > 0 ? "+infinity" : "-infinity";
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, d); // shortest that reads back
+    return QByteArray(buffer, result.ptr - buffer);
+}
+
+QByteArray dateText(int32_t secondsSince2001)
+{
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(qint64(secondsSince2001) + kDateEpochMSecs / 1000, Qt::UTC);
+    return t.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).toLatin1();
+}
+
+// `depth` is also the indentation: the root sits at the left margin, inside <plist>.
+bool XmlWriter::value(const Value& v, int depth)
+{
+    if (depth > kMaxNesting)
+        return false;
+    switch (v.type()) {
+    case Value::Type::Null:
+        return false;
+    case Value::Type::Bool:
+        indent(depth);
+        m_out.append(*v.toBool() ? "<true/>\n" : "<false/>\n");
+        return true;
+    case Value::Type::Integer:
+        element(depth, "<integer>", QByteArray::number(qlonglong(*v.toInteger())), "</integer>");
+        return true;
+    case Value::Type::Real:
+        element(depth, "<real>", realText(*v.toReal()), "</real>");
+        return true;
+    case Value::Type::String:
+        if (!canHold(*v.string(), Form::Xml))
+            return false; // never cut or changed
+        indent(depth);
+        m_out.append("<string>");
+        text(*v.string());
+        m_out.append("</string>\n");
+        return true;
+    case Value::Type::Data: {
+        // Base64 in lines of 68 characters, each at the element's own indentation.
+        const QByteArray base64 = v.data()->toBase64();
+        indent(depth);
+        m_out.append("<data>\n");
+        for (qsizetype at = 0; at < base64.size(); at += 68) {
+            indent(depth);
+            m_out.append(base64.constData() + at, std::min<qsizetype>(68, base64.size() - at));
+            m_out.append('\n');
+        }
+        indent(depth);
+        m_out.append("</data>\n");
+        return true;
+    }
+    case Value::Type::Date: {
+        const auto parts = datePartsToWrite(v);
+        if (!parts)
+            return false;
+        element(depth, "<date>", dateText(parts->first), "</date>"); // whole seconds, the earlier one
+        return true;
+    }
+    case Value::Type::Uid:
+        if (v.uid()->index > uint64_t(kMaxUid))
+            return false; // never cut
+        indent(depth);
+        m_out.append("<dict>\n");
+        element(depth + 1, "<key>", "CF$UID", "</key>");
+        element(depth + 1, "<integer>", QByteArray::number(qulonglong(v.uid()->index)), "</integer>");
+        indent(depth);
+        m_out.append("</dict>\n");
+        return true;
+    case Value::Type::Array: {
+        const Array& array = *v.array();
+        indent(depth);
+        if (array.empty()) {
+            m_out.append("<array/>\n");
+            return true;
+        }
+        m_out.append("<array>\n");
+        for (const Value& element : array) {
+            if (!value(element, depth + 1))
+                return false;
+        }
+        indent(depth);
+        m_out.append("</array>\n");
+        return true;
+    }
+    case Value::Type::Dictionary: {
+        const Dictionary& dictionary = *v.dictionary();
+        indent(depth);
+        const qsizetype opening = m_out.size();
+        m_out.append("<dict>\n");
+        bool any = false;
+        for (const auto& [key, element] : dictionary) {
+            if (element.isNull())
+                continue; // a Null entry reads as absent anyway
+            if (!canHold(key, Form::Xml))
+                return false;
+            any = true;
+            indent(depth + 1);
+            m_out.append("<key>");
+            text(key);
+            m_out.append("</key>\n");
+            if (!value(element, depth + 1))
+                return false;
+        }
+        if (!any) {
+            m_out.truncate(opening);
+            m_out.append("<dict/>\n");
+            return true;
+        }
+        indent(depth);
+        m_out.append("</dict>\n");
+        return true;
     }
     }
-    return nullptr;
+    return false;
+}
+
+QByteArray XmlWriter::write(const Value& root)
+{
+    m_out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+            "<plist version=\"1.0\">\n";
+    if (!value(root, 0))
+        return {};
+    m_out.append("</plist>\n");
+    return m_out;
 }
 
 } // namespace
@@ -955,34 +1321,12 @@ std::optional<Value> parsePropertyList(const QByteArray& bytes)
 
 QByteArray toXMLPropertyList(const Value& root)
 {
-    PlistPtr node(toPlist(root, 0, Form::Xml));
-    if (!node)
-        return {};
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(node.get(), &xml, &length);
-    QByteArray out = xml ? QByteArray(xml, qsizetype(length)) : QByteArray();
-    if (xml)
-        plist_to_xml_free(xml);
-    // A reader turns a carriage return written as it is into a line feed; only
-    // text holds one (the writer's own layout uses line feeds).
-    if (out.contains('\r'))
-        out.replace("\r", "&#13;");
-    return out;
+    return XmlWriter().write(root);
 }
 
 QByteArray toBinaryPropertyList(const Value& root)
 {
-    PlistPtr node(toPlist(root, 0, Form::Binary));
-    if (!node)
-        return {};
-    char* bin = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(node.get(), &bin, &length);
-    QByteArray out = bin ? QByteArray(bin, qsizetype(length)) : QByteArray();
-    if (bin)
-        plist_to_bin_free(bin);
-    return out;
+    return BinaryWriter().write(root);
 }
 
 } // namespace pw

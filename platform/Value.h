@@ -122,7 +122,8 @@ std::optional<Value> parsePropertyList(const QByteArray& bytes);
 QByteArray toXMLPropertyList(const Value& root);
 QByteArray toBinaryPropertyList(const Value& root);
 
-// No NUL character and no unpaired surrogate: the text goes through C strings.
+// No NUL character and no unpaired surrogate: a reader that takes the text
+// through C strings or UTF-8 would cut or refuse it.
 bool propertyListCanHoldString(const QString& string);
 // A valid date whose whole seconds from 2001-01-01 fit 32 bits (1933-12-13 to 2069-01-19).
 bool propertyListCanHoldDate(const QDateTime& date);

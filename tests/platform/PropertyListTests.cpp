@@ -1,12 +1,21 @@
+#include "platform/KeyedArchive.h"
 #include "platform/Value.h"
 
 #include <gtest/gtest.h>
 
+#include <plist/plist.h>
+
 #include <QTimeZone>
 
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 using pw::Array;
 using pw::Dictionary;
@@ -533,4 +542,352 @@ TEST(PropertyList, LargeXMLListsAreReadWhole)
     const auto back = pw::parsePropertyList(pw::toXMLPropertyList(Value(many)));
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, Value(many));
+}
+
+namespace {
+
+struct PlistFree {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+// What a third-party reader (libplist) makes of a list, as our values.
+std::optional<Value> fromPlist(plist_t node)
+{
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        return Value(b != 0);
+    }
+    case PLIST_UINT: {
+        uint64_t v = 0;
+        plist_get_uint_val(node, &v);
+        return Value(int64_t(v));
+    }
+    case PLIST_REAL: {
+        double d = 0;
+        plist_get_real_val(node, &d);
+        return Value(d);
+    }
+    case PLIST_STRING: {
+        char* s = nullptr;
+        plist_get_string_val(node, &s);
+        Value v(QString::fromUtf8(s ? s : ""));
+        std::free(s);
+        return v;
+    }
+    case PLIST_DATA: {
+        char* d = nullptr;
+        uint64_t length = 0;
+        plist_get_data_val(node, &d, &length);
+        Value v(QByteArray(d ? d : "", qsizetype(length)));
+        std::free(d);
+        return v;
+    }
+    case PLIST_DATE: {
+        int32_t sec = 0, usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        const qint64 ms = qint64(sec) * 1000 + usec / 1000 + 978307200000LL;
+        return Value(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC));
+    }
+    case PLIST_UID: {
+        uint64_t uid = 0;
+        plist_get_uid_val(node, &uid);
+        return Value(Uid{uid});
+    }
+    case PLIST_ARRAY: {
+        Array array;
+        plist_array_iter it = nullptr;
+        plist_array_new_iter(node, &it); // by index, each look-up walks the list
+        for (;;) {
+            plist_t item = nullptr;
+            plist_array_next_item(node, it, &item);
+            if (!item)
+                break;
+            auto element = fromPlist(item);
+            if (!element) {
+                std::free(it);
+                return std::nullopt;
+            }
+            array.push_back(*element);
+        }
+        std::free(it);
+        return Value(std::move(array));
+    }
+    case PLIST_DICT: {
+        Dictionary dictionary;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        for (;;) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, it, &key, &item);
+            if (!item)
+                break;
+            auto element = fromPlist(item);
+            const QString name = QString::fromUtf8(key);
+            std::free(key);
+            if (!element) {
+                std::free(it);
+                return std::nullopt;
+            }
+            dictionary.emplace(name, *element);
+        }
+        std::free(it);
+        if (dictionary.size() == 1 && dictionary.begin()->first == "CF$UID")
+            return Value(Uid{uint64_t(*dictionary.begin()->second.toInteger())});
+        return Value(std::move(dictionary));
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<Value> readWithLibplist(const QByteArray& bytes)
+{
+    plist_t node = nullptr;
+    if (bytes.startsWith("bplist00"))
+        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &node);
+    else
+        plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &node);
+    if (!node)
+        return std::nullopt;
+    PlistPtr owned(node);
+    return fromPlist(node);
+}
+
+Array counting(int count)
+{
+    Array a;
+    for (int i = 0; i < count; ++i)
+        a.emplace_back(i);
+    return a;
+}
+
+Dictionary keyed(int count)
+{
+    Dictionary d;
+    for (int i = 0; i < count; ++i)
+        d.emplace(QStringLiteral("k%1").arg(i), Value(QStringLiteral("v%1").arg(i % 7)));
+    return d;
+}
+
+// Values at the edges of the binary encoding: counts at 14/15 (a count of its
+// own past the marker) and at 255/256 and 65,536 (wider references and
+// offsets), strings in both forms, integers at every width, dates before 2001.
+std::vector<std::pair<const char*, Value>> edgeValues()
+{
+    const QString astral = QString::fromUtf8("🎞");
+    return {
+        {"containers of 14 and 15", Value(Array{Value(counting(14)), Value(counting(15)), Value(keyed(14)), Value(keyed(15))})},
+        {"array of 255", Value(counting(255))},
+        {"array of 256", Value(counting(256))},
+        {"dictionary of 256", Value(keyed(256))},
+        {"array of 65,536", Value(counting(65536))},
+        {"strings of 14 and 15", Value(Array{Value(QString(14, 'a')), Value(QString(15, 'b')), Value(QString(14, QChar(0xE9))),
+                                             Value(QString(15, QChar(0x65E5))), Value(QString(256, 'c'))})},
+        {"non-ASCII and astral", Value(Dictionary{{QString::fromUtf8("ключ"), Value(astral + "x" + astral)},
+                                                  {astral, Value(QString::fromUtf8("\x7F caf\xC3\xA9"))}})},
+        {"integers", Value(Array{0, 255, 256, 65535, 65536, int64_t(4294967295), int64_t(4294967296),
+                                 std::numeric_limits<int64_t>::max(), -1, -256, std::numeric_limits<int64_t>::min()})},
+        {"reals", Value(Array{0.1, -0.0, 5e-324, 1e300, -2.5, std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity()})},
+        {"dates", Value(Array{utc(1933, 12, 14, 0, 0, 0), utc(1969, 7, 20, 20, 17, 40), utc(2000, 12, 31, 23, 59, 59),
+                              utc(2001, 1, 1, 0, 0, 0), utc(2069, 1, 19, 3, 14, 7)})},
+        {"data", Value(Array{Value(QByteArray("")), Value(QByteArray(15, '\x01')), Value(QByteArray(200, '\xfe'))})},
+        {"UIDs", Value(Array{Uid{0}, Uid{255}, Uid{256}, Uid{65536}, Uid{4294967295}})},
+        {"markup and line ends", Value(Dictionary{{"<&>", Value("a\r\nb\rc\t]]>&amp;")}})},
+        {"empty containers", Value(Dictionary{{"a", Value(Array{})}, {"d", Value(Dictionary{})}, {"n", Value(Dictionary{{"x", Value()}})}})},
+    };
+}
+
+} // namespace
+
+TEST(PropertyListWriters, EdgeValuesSurviveBothWritersAndBothReaders)
+{
+    for (const auto& [name, value] : edgeValues()) {
+        // A dictionary of only Null entries is written as an empty one.
+        const Value expected = std::string(name) == "empty containers"
+            ? Value(Dictionary{{"a", Value(Array{})}, {"d", Value(Dictionary{})}, {"n", Value(Dictionary{})}})
+            : value;
+        for (const Format& format : kFormats) {
+            SCOPED_TRACE(std::string(name) + " " + format.name);
+            const QByteArray bytes = format.write(value);
+            ASSERT_FALSE(bytes.isEmpty());
+            EXPECT_EQ(pw::parsePropertyList(bytes), expected);
+            EXPECT_EQ(readWithLibplist(bytes), expected) << "libplist";
+        }
+    }
+}
+
+// The XML is laid out as the platform's tools lay it out: a list written by the
+// third-party writer from what its reader took is the same bytes.
+TEST(PropertyListWriters, XMLLayoutIsTheStandardOne)
+{
+    for (const auto& [name, value] : edgeValues()) {
+        if (std::string(name) == "reals")
+            continue; // that writer spells reals with 17 digits, ours with the fewest that read back
+        SCOPED_TRACE(name);
+        const QByteArray ours = pw::toXMLPropertyList(value);
+        plist_t node = nullptr;
+        plist_from_xml(ours.constData(), uint32_t(ours.size()), &node);
+        ASSERT_NE(node, nullptr);
+        PlistPtr owned(node);
+        char* xml = nullptr;
+        uint32_t length = 0;
+        plist_to_xml(node, &xml, &length);
+        QByteArray theirs(xml, qsizetype(length));
+        plist_to_xml_free(xml);
+        theirs.replace("\r", "&#13;"); // it writes a carriage return as it is
+        EXPECT_EQ(ours.toStdString(), theirs.toStdString());
+    }
+    EXPECT_EQ(pw::toXMLPropertyList(Value(Array{0.1, 1e300, 2.0, -0.0})),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+              "<plist version=\"1.0\">\n<array>\n\t<real>0.1</real>\n\t<real>1e+300</real>\n\t<real>2</real>\n"
+              "\t<real>-0</real>\n</array>\n</plist>\n");
+    // Not a number reads back as one.
+    const auto nan = pw::parsePropertyList(pw::toXMLPropertyList(Value(std::numeric_limits<double>::quiet_NaN())));
+    ASSERT_TRUE(nan && nan->toReal());
+    EXPECT_TRUE(std::isnan(*nan->toReal()));
+}
+
+TEST(PropertyListWriters, XMLDatesKeepTheEarlierWholeSecond)
+{
+    const Value dates(Array{Value(utc(2009, 3, 14, 15, 9, 26, 999)), Value(utc(1999, 12, 31, 23, 59, 59, 500))});
+    const QByteArray xml = pw::toXMLPropertyList(dates);
+    EXPECT_TRUE(xml.contains("<date>2009-03-14T15:09:26Z</date>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<date>1999-12-31T23:59:59Z</date>")) << xml.toStdString();
+}
+
+namespace {
+
+// The objects of a binary list (between the header and the offset table).
+QByteArray binaryObjects(const QByteArray& list)
+{
+    const uint64_t table = uint64_t(QByteArray(list.right(8)).toHex().toULongLong(nullptr, 16));
+    return list.mid(8, qsizetype(table) - 8);
+}
+
+struct Trailer {
+    int offsetSize, refSize;
+    uint64_t count;
+};
+
+Trailer trailerOf(const QByteArray& list)
+{
+    const QByteArray t = list.right(32);
+    return {t[6], t[7], t.mid(8, 8).toHex().toULongLong(nullptr, 16)};
+}
+
+} // namespace
+
+TEST(PropertyListWriters, BinaryObjectsTakeTheirSmallestForm)
+{
+    const std::pair<Value, const char*> cases[] = {
+        {Value(false), "08"},
+        {Value(true), "09"},
+        {Value(0), "1000"},
+        {Value(255), "10ff"},
+        {Value(256), "110100"},
+        {Value(65536), "1200010000"},
+        {Value(int64_t(4294967296)), "130000000100000000"},
+        {Value(-1), "13ffffffffffffffff"},
+        {Value(0.5), "233fe0000000000000"},
+        {Value(utc(2001, 1, 1, 0, 0, 1)), "333ff0000000000000"},
+        {Value(utc(2000, 12, 31, 23, 59, 59, 500)), "33bfe0000000000000"},
+        {Value(QByteArray("\x01\x02", 2)), "420102"},
+        {Value(QByteArray(15, '\x07')), "4f100f070707070707070707070707070707"},
+        {Value("abc"), "53616263"},
+        {Value(QString(15, 'x')), "5f100f787878787878787878787878787878"},
+        {Value(QString::fromUtf8("é🎞")), "6300e9d83cdf9e"},
+        {Value(Uid{255}), "80ff"},
+        {Value(Uid{256}), "810100"},
+        {Value(Uid{65536}), "8300010000"},
+        {Value(Array{Value(1)}), "a1011001"},
+        {Value(Dictionary{{"b", 2}, {"a", 1}}), "d201030204516110015162100""2"},
+    };
+    for (const auto& [value, expected] : cases) {
+        SCOPED_TRACE(value.debugString().toStdString());
+        EXPECT_EQ(binaryObjects(pw::toBinaryPropertyList(value)).toHex(), QByteArray(expected));
+    }
+}
+
+TEST(PropertyListWriters, BinaryReferencesAndOffsetsAreAsNarrowAsReadersAllow)
+{
+    // 255 objects take one-byte references; at 256 a reader wants two.
+    const Trailer small = trailerOf(pw::toBinaryPropertyList(Value(counting(254))));
+    EXPECT_EQ(small.count, 255u);
+    EXPECT_EQ(small.refSize, 1);
+    EXPECT_EQ(small.offsetSize, 2);
+    const Trailer wider = trailerOf(pw::toBinaryPropertyList(Value(counting(255))));
+    EXPECT_EQ(wider.count, 256u);
+    EXPECT_EQ(wider.refSize, 2);
+    const Trailer tiny = trailerOf(pw::toBinaryPropertyList(Value(Array{Value(1)})));
+    EXPECT_EQ(tiny.refSize, 1);
+    EXPECT_EQ(tiny.offsetSize, 1);
+
+    // Equal strings, keys and values alike, are written once.
+    Array records;
+    for (int i = 0; i < 1000; ++i)
+        records.emplace_back(Dictionary{{"name", Value("same")}, {"index", Value(i)}, {"same", Value(true)}});
+    const QByteArray list = pw::toBinaryPropertyList(Value(records));
+    EXPECT_EQ(trailerOf(list).count, 1u + 1000 * 3 + 3); // the array; each record, its index and flag; 3 strings
+    EXPECT_EQ(list.count("\x54name"), 1);
+    EXPECT_EQ(pw::parsePropertyList(list), Value(records));
+}
+
+namespace {
+
+struct Entry : pw::KeyedArchivable {
+    static constexpr const char* kArchiveClassName = "PWEntry";
+    QString title;
+    int64_t index = 0;
+
+    QString archiveClassName() const override { return kArchiveClassName; }
+    void encodeWithCoder(pw::KeyedArchiver& coder) const override
+    {
+        coder.encodeString("title", title);
+        coder.encodeInteger("index", index);
+        coder.encodeDate("added", utc(2000, 12, 31, 23, 59, 59, 250));
+    }
+    static std::shared_ptr<Entry> initWithCoder(pw::KeyedUnarchiver& coder)
+    {
+        auto e = std::make_shared<Entry>();
+        e->title = coder.decodeString("title").value_or(QString());
+        e->index = coder.decodeInteger("index").value_or(-1);
+        return coder.decodeDate("added") == utc(2000, 12, 31, 23, 59, 59, 250) ? e : nullptr;
+    }
+};
+
+} // namespace
+
+// An archive past 65,536 objects (wider references) is read back whole, by our
+// reader and by a third-party one.
+TEST(PropertyListWriters, LargeKeyedArchivesAreReadBackByBothReaders)
+{
+    std::vector<std::shared_ptr<Entry>> entries;
+    for (int i = 0; i < 30000; ++i) {
+        auto e = std::make_shared<Entry>();
+        e->title = i % 2 ? QStringLiteral("odd") : QStringLiteral("entry %1").arg(i);
+        e->index = i;
+        entries.push_back(e);
+    }
+    const QByteArray bytes = pw::KeyedArchiver::archivedDataWithArray(entries);
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(trailerOf(bytes).refSize, 4);
+
+    const auto back = pw::KeyedUnarchiver::unarchiveArray<Entry>(bytes);
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->size(), entries.size());
+    for (size_t i = 0; i < entries.size(); i += 997) {
+        EXPECT_EQ((*back)[i]->title, entries[i]->title);
+        EXPECT_EQ((*back)[i]->index, entries[i]->index);
+    }
+    const auto ours = pw::parsePropertyList(bytes);
+    ASSERT_TRUE(ours.has_value());
+    EXPECT_EQ(readWithLibplist(bytes), ours);
+    EXPECT_EQ((*ours)["$objects"].at(0), Value("$null"));
+    EXPECT_EQ((*ours)["$version"], Value(100000));
 }
