@@ -1,12 +1,12 @@
 #include "platform/KeyedArchive.h"
 
-#include <plist/plist.h>
-
+#include <QHash>
 #include <QTimeZone>
 
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <unordered_map>
 
 namespace pw {
 
@@ -26,11 +26,6 @@ const QString kNSMutableData = QStringLiteral("NSMutableData");
 // Milliseconds from 1970-01-01 to 2001-01-01, the epoch of "NS.time".
 constexpr qint64 kDateEpochMSecs = 978307200000LL;
 
-QByteArray utf8(const QString& s)
-{
-    return s.toUtf8();
-}
-
 } // namespace
 
 QStringList KeyedArchivable::archiveClassChain() const
@@ -41,54 +36,47 @@ QStringList KeyedArchivable::archiveClassChain() const
 // ---- archiver -------------------------------------------------------------
 
 struct KeyedArchiver::Impl {
-    std::vector<plist_t> objects;               // "$objects"; a slot is null while its record is open
-    std::map<QString, uint64_t> strings;        // one object per distinct string
-    std::map<QString, uint64_t> classes;        // one record per class
-    std::map<const void*, uint64_t> archivables; // one record per object
-    std::vector<plist_t> records;               // records being filled, innermost last
-    // A string or key went through C strings and would have been cut: no archive.
+    std::vector<Value> objects;                            // "$objects"; a slot is Null while its record is open
+    QHash<QString, uint64_t> strings;                      // one object per distinct string
+    std::map<QString, uint64_t> classes;                   // one record per class
+    std::unordered_map<const void*, uint64_t> archivables; // one record per object
+    std::vector<Dictionary> records;                       // records being filled, innermost last
+    // A string or key the property list would have to cut: no archive.
     bool cut = false;
 
-    Impl() { objects.push_back(plist_new_string("$null")); }
+    Impl() { objects.push_back(Value(QStringLiteral("$null"))); }
 
-    plist_t newString(const QString& s)
+    Value newString(const QString& s)
     {
         if (!propertyListCanHoldString(s)) {
             cut = true;
-            return plist_new_string("");
+            return Value(QString());
         }
-        return plist_new_string(utf8(s).constData());
+        return Value(s);
     }
 
-    void setItem(plist_t dictionary, const QString& key, plist_t item)
+    void setItem(Dictionary& dictionary, const QString& key, Value item)
     {
         if (!propertyListCanHoldString(key)) {
             cut = true;
-            plist_free(item);
             return;
         }
-        plist_dict_set_item(dictionary, utf8(key).constData(), item);
-    }
-    ~Impl()
-    {
-        for (plist_t node : objects)
-            if (node)
-                plist_free(node);
+        dictionary.insert_or_assign(key, std::move(item));
     }
 
-    uint64_t add(plist_t node)
+    uint64_t add(Value value)
     {
-        objects.push_back(node);
+        objects.push_back(std::move(value));
         return objects.size() - 1;
     }
 
     uint64_t stringUid(const QString& s)
     {
-        auto it = strings.find(s);
-        if (it != strings.end())
-            return it->second;
+        auto it = strings.constFind(s);
+        if (it != strings.constEnd())
+            return *it;
         const uint64_t uid = add(newString(s));
-        strings.emplace(s, uid);
+        strings.insert(s, uid);
         return uid;
     }
 
@@ -97,52 +85,58 @@ struct KeyedArchiver::Impl {
         auto it = classes.find(name);
         if (it != classes.end())
             return it->second;
-        plist_t record = plist_new_dict();
+        Dictionary record;
         setItem(record, QStringLiteral("$classname"), newString(name));
-        plist_t list = plist_new_array();
+        Array list;
         for (const QString& c : chain)
-            plist_array_append_item(list, newString(c));
-        setItem(record, QStringLiteral("$classes"), list);
-        const uint64_t uid = add(record);
+            list.push_back(newString(c));
+        setItem(record, QStringLiteral("$classes"), Value(std::move(list)));
+        const uint64_t uid = add(Value(std::move(record)));
         classes.emplace(name, uid);
         return uid;
     }
 
-    // A record of one of the standard classes, with its "$class" first.
-    plist_t standardRecord(const QString& name, const QStringList& superclasses)
+    // A record of one of the standard classes, with its "$class".
+    Dictionary standardRecord(const QString& name, const QStringList& superclasses)
     {
         QStringList chain{name};
         chain << superclasses << QStringLiteral("NSObject");
-        plist_t record = plist_new_dict();
-        setItem(record, QStringLiteral("$class"), plist_new_uid(classUid(name, chain)));
+        Dictionary record;
+        setItem(record, QStringLiteral("$class"), Value(Uid{classUid(name, chain)}));
         return record;
     }
 
     uint64_t urlUid(const QUrl& url)
     {
-        plist_t record = standardRecord(kNSURL, {});
-        setItem(record, QStringLiteral("NS.base"), plist_new_uid(0));
+        Dictionary record = standardRecord(kNSURL, {});
+        setItem(record, QStringLiteral("NS.base"), Value(Uid{0}));
         const uint64_t relative = stringUid(QString::fromUtf8(url.toEncoded()));
-        setItem(record, QStringLiteral("NS.relative"), plist_new_uid(relative));
-        return add(record);
+        setItem(record, QStringLiteral("NS.relative"), Value(Uid{relative}));
+        return add(Value(std::move(record)));
     }
 
     uint64_t dateUid(const QDateTime& date)
     {
-        plist_t record = standardRecord(kNSDate, {});
+        Dictionary record = standardRecord(kNSDate, {});
         const double seconds = double(date.toMSecsSinceEpoch() - kDateEpochMSecs) / 1000.0;
-        setItem(record, QStringLiteral("NS.time"), plist_new_real(seconds));
-        return add(record);
+        setItem(record, QStringLiteral("NS.time"), Value(seconds));
+        return add(Value(std::move(record)));
+    }
+
+    static Value references(const std::vector<uint64_t>& uids)
+    {
+        Array list;
+        list.reserve(uids.size());
+        for (uint64_t uid : uids)
+            list.emplace_back(Uid{uid});
+        return Value(std::move(list));
     }
 
     uint64_t arrayUid(const std::vector<uint64_t>& elements)
     {
-        plist_t record = standardRecord(kNSArray, {});
-        plist_t list = plist_new_array();
-        for (uint64_t uid : elements)
-            plist_array_append_item(list, plist_new_uid(uid));
-        setItem(record, QStringLiteral("NS.objects"), list);
-        return add(record);
+        Dictionary record = standardRecord(kNSArray, {});
+        setItem(record, QStringLiteral("NS.objects"), references(elements));
+        return add(Value(std::move(record)));
     }
 
     uint64_t valueUid(const Value& value)
@@ -152,15 +146,12 @@ struct KeyedArchiver::Impl {
         case Value::Type::Uid: // a reference means nothing outside its own archive
             return 0;
         case Value::Type::Bool:
-            return add(plist_new_bool(*value.toBool() ? 1 : 0));
         case Value::Type::Integer:
-            return add(plist_new_uint(uint64_t(*value.toInteger())));
         case Value::Type::Real:
-            return add(plist_new_real(*value.toReal()));
+        case Value::Type::Data:
+            return add(value);
         case Value::Type::String:
             return stringUid(*value.string());
-        case Value::Type::Data:
-            return add(plist_new_data(value.data()->constData(), uint64_t(value.data()->size())));
         case Value::Type::Date:
             return value.date()->isValid() ? dateUid(*value.date()) : 0;
         case Value::Type::Array: {
@@ -178,16 +169,10 @@ struct KeyedArchiver::Impl {
                 keys.push_back(stringUid(key));
                 values.push_back(valueUid(element));
             }
-            plist_t record = standardRecord(kNSDictionary, {});
-            plist_t keyList = plist_new_array();
-            for (uint64_t uid : keys)
-                plist_array_append_item(keyList, plist_new_uid(uid));
-            plist_t valueList = plist_new_array();
-            for (uint64_t uid : values)
-                plist_array_append_item(valueList, plist_new_uid(uid));
-            setItem(record, QStringLiteral("NS.keys"), keyList);
-            setItem(record, QStringLiteral("NS.objects"), valueList);
-            return add(record);
+            Dictionary record = standardRecord(kNSDictionary, {});
+            setItem(record, QStringLiteral("NS.keys"), references(keys));
+            setItem(record, QStringLiteral("NS.objects"), references(values));
+            return add(Value(std::move(record)));
         }
         }
         return 0;
@@ -200,57 +185,44 @@ struct KeyedArchiver::Impl {
         auto it = archivables.find(object);
         if (it != archivables.end())
             return it->second; // shared, or a back reference of a cycle
-        const uint64_t uid = add(nullptr);
+        const uint64_t uid = add(Value());
         archivables.emplace(object, uid);
         const QString name = object->archiveClassName();
         QStringList chain = object->archiveClassChain();
         if (chain.isEmpty() || chain.first() != name)
             chain.prepend(name);
         const uint64_t classRecord = classUid(name, chain);
-        plist_t record = plist_new_dict();
-        setItem(record, QStringLiteral("$class"), plist_new_uid(classRecord));
-        records.push_back(record);
+        Dictionary record;
+        setItem(record, QStringLiteral("$class"), Value(Uid{classRecord}));
+        records.push_back(std::move(record));
         object->encodeWithCoder(coder);
+        objects[uid] = Value(std::move(records.back()));
         records.pop_back();
-        objects[uid] = record;
         return uid;
     }
 
-    void set(const QString& key, plist_t item)
+    void set(const QString& key, Value item)
     {
-        if (records.empty()) {
-            plist_free(item); // only meaningful inside encodeWithCoder
-            return;
-        }
-        setItem(records.back(), key, item);
+        if (records.empty())
+            return; // only meaningful inside encodeWithCoder
+        setItem(records.back(), key, std::move(item));
     }
 
     QByteArray finish(uint64_t root)
     {
-        plist_t top = plist_new_dict();
-        setItem(top, QStringLiteral("$version"), plist_new_uint(100000));
-        setItem(top, QStringLiteral("$archiver"), plist_new_string("NSKeyedArchiver"));
-        plist_t topRecord = plist_new_dict();
-        setItem(topRecord, QStringLiteral("root"), plist_new_uid(root));
-        setItem(top, QStringLiteral("$top"), topRecord);
-        plist_t list = plist_new_array();
-        for (plist_t& node : objects) {
-            plist_array_append_item(list, node ? node : plist_new_string("$null"));
-            node = nullptr;
-        }
-        setItem(top, QStringLiteral("$objects"), list);
-        if (cut) {
-            plist_free(top);
+        if (cut)
             return {};
+        for (Value& object : objects) {
+            if (object.isNull())
+                object = Value(QStringLiteral("$null"));
         }
-        char* bin = nullptr;
-        uint32_t length = 0;
-        plist_to_bin(top, &bin, &length);
-        QByteArray out = bin ? QByteArray(bin, qsizetype(length)) : QByteArray();
-        if (bin)
-            plist_to_bin_free(bin);
-        plist_free(top);
-        return out;
+        Dictionary top;
+        top.emplace(QStringLiteral("$version"), Value(100000));
+        top.emplace(QStringLiteral("$archiver"), Value(QStringLiteral("NSKeyedArchiver")));
+        top.emplace(QStringLiteral("$top"), Value(Dictionary{{QStringLiteral("root"), Value(Uid{root})}}));
+        top.emplace(QStringLiteral("$objects"), Value(std::move(objects)));
+        objects.clear();
+        return toBinaryPropertyList(Value(std::move(top)));
     }
 };
 
@@ -284,43 +256,43 @@ QByteArray KeyedArchiver::archivedDataWithValue(const Value& root)
 
 void KeyedArchiver::encodeString(const QString& key, const QString& value)
 {
-    d->set(key, plist_new_uid(value.isNull() ? 0 : d->stringUid(value)));
+    d->set(key, Value(Uid{value.isNull() ? 0 : d->stringUid(value)}));
 }
 
 void KeyedArchiver::encodeData(const QString& key, const QByteArray& value)
 {
-    d->set(key, plist_new_uid(value.isNull() ? 0 : d->valueUid(Value(value))));
+    d->set(key, Value(Uid{value.isNull() ? 0 : d->valueUid(Value(value))}));
 }
 
 void KeyedArchiver::encodeURL(const QString& key, const QUrl& value)
 {
-    d->set(key, plist_new_uid(value.isEmpty() ? 0 : d->urlUid(value)));
+    d->set(key, Value(Uid{value.isEmpty() ? 0 : d->urlUid(value)}));
 }
 
 void KeyedArchiver::encodeDate(const QString& key, const QDateTime& value)
 {
-    d->set(key, plist_new_uid(value.isValid() ? d->dateUid(value) : 0));
+    d->set(key, Value(Uid{value.isValid() ? d->dateUid(value) : 0}));
 }
 
 void KeyedArchiver::encodeInteger(const QString& key, int64_t value)
 {
-    d->set(key, plist_new_uint(uint64_t(value)));
+    d->set(key, Value(value));
 }
 
 void KeyedArchiver::encodeBool(const QString& key, bool value)
 {
-    d->set(key, plist_new_bool(value ? 1 : 0));
+    d->set(key, Value(value));
 }
 
 void KeyedArchiver::encodeDouble(const QString& key, double value)
 {
-    d->set(key, plist_new_real(value));
+    d->set(key, Value(value));
 }
 
 void KeyedArchiver::encodeObject(const QString& key, const KeyedArchivable* object)
 {
     const uint64_t uid = d->objectUid(*this, object);
-    d->set(key, plist_new_uid(uid));
+    d->set(key, Value(Uid{uid}));
 }
 
 void KeyedArchiver::encodeObjects(const QString& key, const std::vector<const KeyedArchivable*>& objects)
@@ -329,7 +301,7 @@ void KeyedArchiver::encodeObjects(const QString& key, const std::vector<const Ke
     elements.reserve(objects.size());
     for (const KeyedArchivable* object : objects)
         elements.push_back(d->objectUid(*this, object));
-    d->set(key, plist_new_uid(d->arrayUid(elements)));
+    d->set(key, Value(Uid{d->arrayUid(elements)}));
 }
 
 void KeyedArchiver::encodeStrings(const QString& key, const QStringList& strings)
@@ -338,12 +310,12 @@ void KeyedArchiver::encodeStrings(const QString& key, const QStringList& strings
     elements.reserve(size_t(strings.size()));
     for (const QString& s : strings)
         elements.push_back(d->stringUid(s));
-    d->set(key, plist_new_uid(d->arrayUid(elements)));
+    d->set(key, Value(Uid{d->arrayUid(elements)}));
 }
 
 void KeyedArchiver::encodeValue(const QString& key, const Value& value)
 {
-    d->set(key, plist_new_uid(d->valueUid(value)));
+    d->set(key, Value(Uid{d->valueUid(value)}));
 }
 
 // ---- unarchiver -----------------------------------------------------------

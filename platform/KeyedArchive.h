@@ -89,7 +89,7 @@ public:
     // Strings, numbers, bools, data, dates, arrays and dictionaries of them.
     static QByteArray archivedDataWithValue(const Value& root);
 
-    // Calls for encodeWithCoder. Keys keep the order of the calls. A null
+    // Calls for encodeWithCoder. A key encoded twice keeps its last value. A null
     // QString / QByteArray / QUrl / QDateTime and a nullptr object encode nil.
     void encodeString(const QString& key, const QString& value);
     void encodeData(const QString& key, const QByteArray& value);
