@@ -860,10 +860,25 @@ std::optional<std::pair<int32_t, int32_t>> datePartsToWrite(const Value& value)
     return std::make_pair(date->first, date->second / 1000);
 }
 
-void appendBigEndian(QByteArray& out, uint64_t v, int size)
+void putBigEndian(char* p, uint64_t v, int size)
 {
     for (int i = size - 1; i >= 0; --i)
-        out.append(char((v >> (8 * i)) & 0xff));
+        *p++ = char((v >> (8 * i)) & 0xff);
+}
+
+void appendBigEndian(QByteArray& out, uint64_t v, int size)
+{
+    char bytes[8];
+    putBigEndian(bytes, v, size);
+    out.append(bytes, size);
+}
+
+// Room for `size` more bytes at the end of `out`, to be filled in place.
+char* grow(QByteArray& out, qsizetype size)
+{
+    const qsizetype at = out.size();
+    out.resize(at + size);
+    return out.data() + at;
 }
 
 // The fewest of 1, 2, 4 or 8 bytes below whose range `v` lies.
@@ -897,7 +912,7 @@ private:
     };
 
     bool collect(const Value& value, int depth, uint64_t& index);
-    uint64_t stringObject(const QString& s);
+    bool stringObject(const QString& s, uint64_t& index);
     void writeMarker(uchar kind, uint64_t count);
     void writeInteger(int64_t v);
     void writeObject(const Object& object);
@@ -910,15 +925,20 @@ private:
     int m_refSize = 1;
 };
 
-uint64_t BinaryWriter::stringObject(const QString& s)
+// A string met before was checked then.
+bool BinaryWriter::stringObject(const QString& s, uint64_t& index)
 {
     auto found = m_strings.constFind(s);
-    if (found != m_strings.constEnd())
-        return *found;
-    const uint64_t index = m_objects.size();
+    if (found != m_strings.constEnd()) {
+        index = *found;
+        return true;
+    }
+    if (!canHold(s, Form::Binary))
+        return false; // never cut or changed
+    index = m_objects.size();
     m_objects.push_back(Object{nullptr, &s, 0, 0});
     m_strings.insert(s, index);
-    return index;
+    return true;
 }
 
 bool BinaryWriter::collect(const Value& value, int depth, uint64_t& index)
@@ -929,10 +949,7 @@ bool BinaryWriter::collect(const Value& value, int depth, uint64_t& index)
     case Value::Type::Null:
         return false; // a list has no null
     case Value::Type::String:
-        if (!canHold(*value.string(), Form::Binary))
-            return false; // never cut or changed
-        index = stringObject(*value.string());
-        return true;
+        return stringObject(*value.string(), index);
     case Value::Type::Date:
         if (!datePartsToWrite(value))
             return false;
@@ -964,11 +981,9 @@ bool BinaryWriter::collect(const Value& value, int depth, uint64_t& index)
         for (const auto& [key, element] : *value.dictionary()) {
             if (element.isNull())
                 continue; // a Null entry reads as absent anyway
-            if (!canHold(key, Form::Binary))
-                return false;
-            const uint64_t keyObject = stringObject(key);
+            uint64_t keyObject = 0;
             uint64_t child = 0;
-            if (!collect(element, depth + 1, child))
+            if (!stringObject(key, keyObject) || !collect(element, depth + 1, child))
                 return false;
             m_pending.push_back(keyObject);
             m_pending.push_back(child);
@@ -1020,8 +1035,11 @@ void BinaryWriter::writeObject(const Object& object)
             m_out.append(s.toLatin1());
         } else {
             writeMarker(0x6, uint64_t(s.size())); // UTF-16 units
-            for (const QChar c : s)
-                appendBigEndian(m_out, c.unicode(), 2);
+            char* p = grow(m_out, 2 * s.size());
+            for (const QChar c : s) {
+                *p++ = char(c.unicode() >> 8);
+                *p++ = char(c.unicode() & 0xff);
+            }
         }
         return;
     }
@@ -1072,8 +1090,9 @@ void BinaryWriter::writeObject(const Object& object)
     default:
         return; // collect() let no other value through
     }
-    for (size_t i = 0; i < object.refCount; ++i)
-        appendBigEndian(m_out, m_refs[object.firstRef + i], m_refSize);
+    char* p = grow(m_out, qsizetype(object.refCount) * m_refSize);
+    for (size_t i = 0; i < object.refCount; ++i, p += m_refSize)
+        putBigEndian(p, m_refs[object.firstRef + i], m_refSize);
 }
 
 QByteArray BinaryWriter::write(const Value& root)
@@ -1095,8 +1114,11 @@ QByteArray BinaryWriter::write(const Value& root)
     }
     const uint64_t table = uint64_t(m_out.size());
     const int offsetSize = bytesBelow(table);
-    for (uint64_t offset : offsets)
-        appendBigEndian(m_out, offset, offsetSize);
+    char* p = grow(m_out, qsizetype(offsets.size()) * offsetSize);
+    for (uint64_t offset : offsets) {
+        putBigEndian(p, offset, offsetSize);
+        p += offsetSize;
+    }
     m_out.append(QByteArray(6, '\0')); // unused, and the sort version
     m_out.append(char(offsetSize));
     m_out.append(char(m_refSize));
