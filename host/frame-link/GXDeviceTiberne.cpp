@@ -118,19 +118,14 @@ bool GXDeviceTiberne::enumTiberne(const GXFrameLinkContext::Ptr& context, const 
                 GXLOG("bind error:%d\n", pw::net::lastError());
             return false;
         }
-        const QByteArray probe = GXFrameDiscovery::buildProbe(identity, hostName);
-        auto lastProbe = clock.now();
-        int probesLeft = options.probesPerAdapter;
-        while (probesLeft > 0 && running.load() && !threadStopping()) {
-            if (clock.now() - lastProbe > options.probeInterval) {
-                lastProbe = clock.now();
-                session.send(probe, '#', targets, options.discoveryPort);
-                --probesLeft;
-            }
+        GXFrameDiscovery::Session::Probing probing{GXFrameDiscovery::buildProbe(identity, hostName), targets,
+                                                   options.discoveryPort, options.probeInterval,
+                                                   options.probesPerAdapter, clock.now()};
+        while (probing.left > 0 && running.load() && !threadStopping()) {
             QByteArray datagram;
             QString sender;
             uint16_t senderPort = 0;
-            const int got = session.receive(clock, options.discoveryWait, &datagram, &sender, &senderPort);
+            const int got = session.probeAndReceive(clock, probing, options.discoveryWait, &datagram, &sender, &senderPort);
             if (got < 0) {
                 GXLOG("select error:%d\n", pw::net::lastError());
                 return false;
@@ -144,7 +139,7 @@ bool GXDeviceTiberne::enumTiberne(const GXFrameLinkContext::Ptr& context, const 
                 continue;
             if (reply->status == '+') {
                 GXLOG("Reply +$\n");
-                session.sendTo(probe, '-', sender, senderPort);
+                session.sendTo(probing.probe, '-', sender, senderPort);
             }
             if (reply->status != '#' && reply->status != '+')
                 continue;
@@ -179,23 +174,17 @@ GXDeviceTiberne::HandshakeResult GXDeviceTiberne::handshake(const GXFrameDiscove
                                                           : QStringLiteral("Failed to bind socket."));
         return HandshakeResult::NoAnswer;
     }
-    const QByteArray probe =
-        GXFrameDiscovery::buildProbe(GXFrameDiscovery::applicationIdentity(configuration), GXFrameDiscovery::hostName());
-    const QStringList targets = GXFrameDiscovery::probeAddresses(configuration);
-    int probesLeft = options.probesPerAdapter;
-    auto lastProbe = clock.now();
+    GXFrameDiscovery::Session::Probing probing{
+        GXFrameDiscovery::buildProbe(GXFrameDiscovery::applicationIdentity(configuration), GXFrameDiscovery::hostName()),
+        GXFrameDiscovery::probeAddresses(configuration), options.discoveryPort, options.probeInterval,
+        options.probesPerAdapter, clock.now()};
     for (;;) {
-        if (probesLeft == 0 || threadStopping())
+        if (probing.left == 0 || threadStopping())
             return HandshakeResult::NoAnswer;
-        if (clock.now() - lastProbe > options.probeInterval) {
-            lastProbe = clock.now();
-            session.send(probe, '#', targets, options.discoveryPort);
-            --probesLeft;
-        }
         QByteArray datagram;
         QString sender;
         uint16_t senderPort = 0;
-        const int got = session.receive(clock, options.handshakeWait, &datagram, &sender, &senderPort);
+        const int got = session.probeAndReceive(clock, probing, options.handshakeWait, &datagram, &sender, &senderPort);
         if (got < 0) {
             GXLOG("select error:%d\n", pw::net::lastError());
             GXLOG("Failed to select socket.");
@@ -219,7 +208,7 @@ GXDeviceTiberne::HandshakeResult GXDeviceTiberne::handshake(const GXFrameDiscove
             continue;
         const char answer = itIsThisFrame ? '+' : '-';
         GXLOG("Reply %c$\n", answer);
-        session.sendTo(probe, answer, sender, senderPort);
+        session.sendTo(probing.probe, answer, sender, senderPort);
         if (answer == '-')
             continue;
 

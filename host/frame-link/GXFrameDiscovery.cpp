@@ -239,6 +239,17 @@ int GXFrameDiscovery::Session::receive(pw::Clock& clock, pw::Clock::Duration tim
     return 1;
 }
 
+int GXFrameDiscovery::Session::probeAndReceive(pw::Clock& clock, Probing& probing, pw::Clock::Duration timeOut,
+                                               QByteArray* datagram, QString* from, uint16_t* fromPort)
+{
+    if (probing.left > 0 && clock.now() - probing.last > probing.interval) {
+        probing.last = clock.now();
+        send(probing.probe, '#', probing.targets, probing.port);
+        --probing.left;
+    }
+    return receive(clock, timeOut, datagram, from, fromPort);
+}
+
 bool GXFrameDiscovery::Session::acceptsSender(const QString& address) const
 {
     if (m_adapter.contains(address))

@@ -94,6 +94,22 @@ public:
         // (`datagram` and the sender filled), 0 none, -1 the wait failed.
         int receive(pw::Clock& clock, pw::Clock::Duration timeOut, QByteArray* datagram, QString* from,
                     uint16_t* fromPort);
+
+        // The probes of one search: `probe` as '#' '$' to `targets` on
+        // `port`, one each `interval` from `last` on, while `left` counts
+        // them down.
+        struct Probing {
+            QByteArray probe;
+            QStringList targets;
+            uint16_t port = 0;
+            pw::Clock::Duration interval{};
+            int left = 0;
+            pw::Clock::TimePoint last{};
+        };
+        // Sends the next probe of `probing` once its interval has passed
+        // since the last, then waits as receive() does.
+        int probeAndReceive(pw::Clock& clock, Probing& probing, pw::Clock::Duration timeOut, QByteArray* datagram,
+                            QString* from, uint16_t* fromPort);
         // A reply from outside the adapter's subnet is logged and dropped.
         bool acceptsSender(const QString& address) const;
 

@@ -102,39 +102,44 @@ size_t sendAll(int fd, const QByteArray& bytes, int* failure)
     return sent;
 }
 
-int waitReadable(int fd, pw::Clock& clock, pw::Clock::Duration timeOut)
+namespace {
+
+// A wait on `clock`: on the system clock one wait of the system; on a test's
+// clock short real waits (the peer answers in real time, however fast the
+// test's clock runs) until that clock has passed `timeOut`, and with
+// `stepClock` a small step of it slept between them, given up at once when
+// the calling loop thread is being stopped (that clock no longer moves for it).
+int waitOnClock(int fd, pw::Clock& clock, pw::Clock::Duration timeOut, bool stepClock)
 {
     if (&clock == pw::Clock::system().get())
         return pw::net::waitReadable(fd, toMilliseconds(timeOut));
     const auto start = clock.now();
     for (;;) {
-        // A short real wait too: the peer answers in real time, however fast
-        // the test's clock runs.
         const int rc = pw::net::waitReadable(fd, std::chrono::milliseconds(kPollSlice));
         if (rc != 0)
             return rc;
         const auto passed = clock.now() - start;
-        // A loop thread being stopped no longer sleeps on a test's clock, and
-        // that clock no longer moves for it.
+        if (passed >= timeOut)
+            return 0;
+        if (!stepClock)
+            continue;
         const pw::RunLoopThread* loop = pw::RunLoopThread::current();
-        if (passed >= timeOut || (loop && loop->stopRequested()))
+        if (loop && loop->stopRequested())
             return 0;
         clock.sleepFor(std::min(pw::seconds(kClockStep), timeOut - passed));
     }
 }
 
+} // namespace
+
+int waitReadable(int fd, pw::Clock& clock, pw::Clock::Duration timeOut)
+{
+    return waitOnClock(fd, clock, timeOut, true);
+}
+
 int pollReadable(int fd, pw::Clock& clock, pw::Clock::Duration timeOut)
 {
-    if (&clock == pw::Clock::system().get())
-        return pw::net::waitReadable(fd, toMilliseconds(timeOut));
-    const auto start = clock.now();
-    for (;;) {
-        const int rc = pw::net::waitReadable(fd, std::chrono::milliseconds(kPollSlice));
-        if (rc != 0)
-            return rc;
-        if (clock.now() - start >= timeOut)
-            return 0;
-    }
+    return waitOnClock(fd, clock, timeOut, false);
 }
 
 } // namespace gxframe

@@ -85,6 +85,15 @@ protected:
         ASSERT_EQ(finished.size(), 1u);
         EXPECT_EQ(pw::Value(finished[0].userInfo).integerForKey("type"), type);
     }
+    // The synchronisation ended once and unfinished, saying `messages`: the
+    // frame was told that it did not complete, and not that it did.
+    void expectEndedUnfinished(const framesim::FrameSimulator& frame, const QStringList& messages)
+    {
+        EXPECT_EQ(syncMessages(), messages);
+        EXPECT_EQ(notCompletedResults(frame), 1);
+        EXPECT_EQ(completedResults(frame), 0);
+        expectFinishedOnce(0);
+    }
 
     pw::ObserverHandle m_photoObserver;
 };
@@ -205,10 +214,7 @@ TEST_F(FrameSync, AStoppedRunEndsUnfinishedAndTheNextRunCompletesWithoutDuplicat
     onPhoto(3, [&] { device->stopSync(); });
     ASSERT_TRUE(synchronise(device, {trip}));
     EXPECT_EQ(announced("current"), (std::vector<int64_t>{1, 2, 3}));
-    EXPECT_TRUE(syncMessages().isEmpty());
-    EXPECT_EQ(notCompletedResults(frame), 1);
-    EXPECT_EQ(completedResults(frame), 0);
-    expectFinishedOnce(0);
+    expectEndedUnfinished(frame, {});
     EXPECT_EQ(device->status(), GXDevice::Connected);
 
     m_photoObserver.reset();
@@ -253,9 +259,7 @@ TEST_F(FrameSync, AStopWhileThePauseHoldsCancelsTheRun)
     frame.sendTransferControl(1, 'y');
     ASSERT_TRUE(transferEnds(device));
     EXPECT_EQ(announced("current"), (std::vector<int64_t>{1}));
-    EXPECT_EQ(syncMessages(), QStringList({"Sync operation has been canceled."}));
-    EXPECT_EQ(notCompletedResults(frame), 1);
-    expectFinishedOnce(0);
+    expectEndedUnfinished(frame, {"Sync operation has been canceled."});
 }
 
 TEST_F(FrameSync, ARefusedFileEndsTheRunWithTheFramesReason)
@@ -287,10 +291,7 @@ TEST_F(FrameSync, ARefusedFileEndsTheRunWithTheFramesReason)
         m_log.clear();
         ASSERT_TRUE(synchronise(device, {trip}));
         EXPECT_EQ(uploads(frame), order.mid(0, c.refusedUpload + 1));
-        EXPECT_EQ(syncMessages(), QStringList({c.messageKey ? text(c.messageKey) : QString("Network Error")}));
-        EXPECT_EQ(notCompletedResults(frame), 1);
-        EXPECT_EQ(completedResults(frame), 0);
-        expectFinishedOnce(0);
+        expectEndedUnfinished(frame, {c.messageKey ? text(c.messageKey) : QString("Network Error")});
     }
 }
 
@@ -307,9 +308,7 @@ TEST_F(FrameSync, AnUnreadablePhotoSendsNothingAndTheRunIsNotCompleted)
         EXPECT_FALSE(path.contains(broken->uuid())) << path.toStdString();
     EXPECT_EQ(frame.cardFiles().size(), 2u + 2u * 2u);
     EXPECT_EQ(announced("current"), (std::vector<int64_t>{1, 2, 3}));
-    EXPECT_EQ(syncMessages(), QStringList({text("SyncPhotosFailed").arg(1)}));
-    EXPECT_EQ(notCompletedResults(frame), 1);
-    EXPECT_EQ(completedResults(frame), 0);
+    expectEndedUnfinished(frame, {text("SyncPhotosFailed").arg(1)});
 }
 
 TEST_F(FrameSync, AFrameThatDoesNotAnswerTheStartGetsTheUnfinishedResult)
@@ -341,11 +340,10 @@ TEST_F(FrameSync, ADeletionAnswerThatNeverComesEndsByItsDeadline)
     noAnswer.answer = false;
     frame.script(MODE_DELETE_CHANNEL, noAnswer);
     m_log.clear();
+    frame.clearRecords();
     device->syncToDevice({b}, true);
     ASSERT_TRUE(advanceUntil([&] { return !device->transferRunning(); }, 40));
-    EXPECT_EQ(syncMessages(), QStringList({text("SyncDeletionsFailed").arg(1)}));
-    EXPECT_EQ(notCompletedResults(frame), 1);
-    expectFinishedOnce(0);
+    expectEndedUnfinished(frame, {text("SyncDeletionsFailed").arg(1)});
 }
 
 TEST_F(FrameSync, ALinkLostDuringARunEndsItAndNothingGoesOverTheNextLink)
@@ -437,9 +435,7 @@ TEST_F(FrameSync, AStopDuringTheDeletionsEndsTheirWaitAtOnce)
     // Well before the deletion's deadline.
     ASSERT_TRUE(advanceUntil([&] { return !device->transferRunning(); }, 5));
     EXPECT_TRUE(frame.received(MODE_GET_FILELIST).empty());
-    EXPECT_TRUE(syncMessages().isEmpty());
-    EXPECT_EQ(notCompletedResults(frame), 1);
-    expectFinishedOnce(0);
+    expectEndedUnfinished(frame, {});
 }
 
 TEST_F(FrameSync, NoChosenChannelStillMakesACompleteRun)
