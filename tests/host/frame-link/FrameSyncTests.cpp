@@ -39,6 +39,24 @@ protected:
         device->syncToDevice({channel}, false);
         return advanceUntil([&] { return m_log.count("DeviceSyncPaused") >= notices; });
     }
+    // Synchronises channels A and B onto the frame, silences its deletion
+    // answers and starts a replacing run of B alone, which deletes A first.
+    bool startReplacingWithSilentDeletions(framesim::FrameSimulator& frame, const GXDeviceTiberne::Ptr& device)
+    {
+        const auto a = addGalleryChannel("A", {1});
+        const auto b = addGalleryChannel("B", {1});
+        if (!synchronise(device, {a, b}) || !advanceUntil([&] {
+                return device->existedChannels().array() && device->existedChannels().array()->size() == 2;
+            }))
+            return false;
+        framesim::Reaction noAnswer;
+        noAnswer.answer = false;
+        frame.script(MODE_DELETE_CHANNEL, noAnswer);
+        frame.clearRecords();
+        m_log.clear();
+        device->syncToDevice({b}, true);
+        return true;
+    }
     std::vector<int64_t> announced(const char* key) const
     {
         std::vector<int64_t> values;
@@ -332,16 +350,7 @@ TEST_F(FrameSync, ADeletionAnswerThatNeverComesEndsByItsDeadline)
     m_options.deletionAnswerWait = pw::seconds(20);
     auto& frame = addFrame();
     auto device = connectedFrame(frame);
-    const auto a = addGalleryChannel("A", {1});
-    const auto b = addGalleryChannel("B", {1});
-    ASSERT_TRUE(synchronise(device, {a, b}));
-    ASSERT_TRUE(advanceUntil([&] { return device->existedChannels().array() && device->existedChannels().array()->size() == 2; }));
-    framesim::Reaction noAnswer;
-    noAnswer.answer = false;
-    frame.script(MODE_DELETE_CHANNEL, noAnswer);
-    m_log.clear();
-    frame.clearRecords();
-    device->syncToDevice({b}, true);
+    ASSERT_TRUE(startReplacingWithSilentDeletions(frame, device));
     ASSERT_TRUE(advanceUntil([&] { return !device->transferRunning(); }, 40));
     expectEndedUnfinished(frame, {text("SyncDeletionsFailed").arg(1)});
 }
@@ -420,16 +429,7 @@ TEST_F(FrameSync, AStopDuringTheDeletionsEndsTheirWaitAtOnce)
 {
     auto& frame = addFrame();
     auto device = connectedFrame(frame);
-    const auto a = addGalleryChannel("A", {1});
-    const auto b = addGalleryChannel("B", {1});
-    ASSERT_TRUE(synchronise(device, {a, b}));
-    ASSERT_TRUE(advanceUntil([&] { return device->existedChannels().array() && device->existedChannels().array()->size() == 2; }));
-    framesim::Reaction noAnswer;
-    noAnswer.answer = false;
-    frame.script(MODE_DELETE_CHANNEL, noAnswer);
-    frame.clearRecords();
-    m_log.clear();
-    device->syncToDevice({b}, true);
+    ASSERT_TRUE(startReplacingWithSilentDeletions(frame, device));
     ASSERT_TRUE(advanceUntil([&] { return !frame.received(MODE_DELETE_CHANNEL).empty(); }));
     device->stopSync();
     // Well before the deletion's deadline.
