@@ -109,10 +109,14 @@ TEST_F(PlugInPanel, TheKeyboardChoosesASourceAndReturnConfirms)
     panel().openPanel(nullptr);
     QTableView* table = panel().ui().plugInTable;
     EXPECT_EQ(panel().window()->focusWidget(), table);
-    QTest::keyClick(table, Qt::Key_Down);
-    QTest::keyClick(table, Qt::Key_Up);
     ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
-    EXPECT_FALSE(panel().ui().plugInDescription->text().isEmpty());
+    EXPECT_EQ(table->selectionModel()->selectedRows()[0].row(), 0) << "the first source, chosen at opening";
+    EXPECT_EQ(panel().ui().plugInDescription->text(), host().plugins().plugins()[0]->pictroveDescription());
+    EXPECT_TRUE(panel().ui().continueButton->isEnabled());
+    QTest::keyClick(table, Qt::Key_Down);
+    ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(table->selectionModel()->selectedRows()[0].row(), 1);
+    QTest::keyClick(table, Qt::Key_Up);
     QTest::keyClick(table, Qt::Key_Return);
     EXPECT_FALSE(panel().window()->isVisible()) << "the plug-in's window takes over";
     for (QWidget* window : QApplication::topLevelWidgets())

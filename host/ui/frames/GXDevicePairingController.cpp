@@ -1,5 +1,6 @@
 #include "ui/frames/GXDevicePairingController.h"
 
+#include "ui/common/GXBusyIndicator.h"
 #include "ui/common/GXLocalized.h"
 #include "ui/common/GXMainThread.h"
 
@@ -78,6 +79,7 @@ GXDevicePairingController::GXDevicePairingController(GXDeviceManager& devices, p
     , m_ui(std::make_unique<Ui::GXDevicePairingPanel>())
 {
     m_ui->setupUi(m_window);
+    GXBusyIndicator::setSpinning(m_ui->progressIndicator, false);
     m_window->setWindowTitle(GXLocalized::text("PairAFrame"));
     m_ui->searchButton->setText(GXLocalized::text("Search"));
     m_ui->closeButton->setText(GXLocalized::text("Close"));
@@ -100,7 +102,7 @@ GXDevicePairingController::GXDevicePairingController(GXDeviceManager& devices, p
         m_open = false;
         m_devices.stopEnumeration();
         m_ui->searchButton->setChecked(false);
-        m_ui->progressIndicator->setMaximum(1);
+        GXBusyIndicator::setSpinning(m_ui->progressIndicator, false);
     });
 
     m_endObserver = pw::ObserverHandle(
@@ -158,7 +160,7 @@ void GXDevicePairingController::showWindow()
 void GXDevicePairingController::startToSearchDevice()
 {
     if (m_ui->searchButton->isChecked()) {
-        m_ui->progressIndicator->setMaximum(0); // a busy indicator
+        GXBusyIndicator::setSpinning(m_ui->progressIndicator, true);
         m_ui->searchingInfo->setText(GXLocalized::text("SearchingForFrames"));
         m_devices.enumAvailableDevices();
     } else {
@@ -175,7 +177,7 @@ void GXDevicePairingController::updateSearchingInfo()
 void GXDevicePairingController::searchingDidEnd()
 {
     m_ui->searchButton->setChecked(false);
-    m_ui->progressIndicator->setMaximum(1);
+    GXBusyIndicator::setSpinning(m_ui->progressIndicator, false);
     m_ui->searchingInfo->clear();
     updateSearchingInfo();
     if (!m_open)
@@ -212,6 +214,6 @@ void GXDevicePairingController::close()
         m_open = false;
         m_devices.stopEnumeration();
         m_ui->searchButton->setChecked(false);
-        m_ui->progressIndicator->setMaximum(1);
+        GXBusyIndicator::setSpinning(m_ui->progressIndicator, false);
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/frames/GXFrameGalleryLocationController.h"
 
+#include "ui/common/GXBusyIndicator.h"
 #include "ui/common/GXLocalized.h"
 #include "ui/common/GXMainThread.h"
 
@@ -425,11 +426,6 @@ GXFrameGalleryLocationController::GXFrameGalleryLocationController(std::shared_p
     m_cardUi->setupUi(m_cardWindow);
     m_newUi->setupUi(m_newWindow);
     m_operationUi->setupUi(m_operationWindow);
-    // A stopped indicator is not shown: an empty bar reads as a stalled task.
-    // It keeps its room, so the buttons stay where they are.
-    QSizePolicy keepsRoom = m_cardUi->getGallerySizeIndicator->sizePolicy();
-    keepsRoom.setRetainSizeWhenHidden(true);
-    m_cardUi->getGallerySizeIndicator->setSizePolicy(keepsRoom);
 
     m_cardWindow->setWindowTitle(localized("NewGalleryLocation"));
     m_cardUi->cardPrompt->setText(localized("ChooseTheGalleryCard"));
@@ -503,8 +499,7 @@ void GXFrameGalleryLocationController::showSheet(QDialog* sheet)
 
 void GXFrameGalleryLocationController::changeSyncLocation()
 {
-    m_cardUi->getGallerySizeIndicator->setMaximum(1);
-    m_cardUi->getGallerySizeIndicator->hide();
+    GXBusyIndicator::setSpinning(m_cardUi->getGallerySizeIndicator, false);
     m_cardUi->createNewGallery->setChecked(true);
     static_cast<CardListModel*>(m_cardModel)->reload();
     m_cardUi->changeSyncLocationNext->setEnabled(false);
@@ -596,13 +591,13 @@ void GXFrameGalleryLocationController::endSetNewMyGalleryInNewLocation()
 void GXFrameGalleryLocationController::displayGalleryOperationSheet(const QString& text)
 {
     m_operationUi->galleryOperationMessage->setText(text);
-    m_operationUi->galleryOperationIndicator->setMaximum(0); // spinning
+    GXBusyIndicator::setSpinning(m_operationUi->galleryOperationIndicator, true);
     showSheet(m_operationWindow);
 }
 
 void GXFrameGalleryLocationController::dismissGalleryOperationSheet()
 {
-    m_operationUi->galleryOperationIndicator->setMaximum(1);
+    GXBusyIndicator::setSpinning(m_operationUi->galleryOperationIndicator, false);
     m_operationWindow->hide();
 }
 

@@ -178,6 +178,7 @@ GXFramePagesController::GXFramePagesController(const GXHostServices& services, Q
         this);
     m_syncModel = syncModel;
     ui.syncListView->setModel(syncModel);
+    new GXEmptyListHint(ui.syncListView, [] { return GXLocalized::text("MyGalleryIsEmptyHint"); });
     auto* deleteModel = new CheckListModel(
         {[this] { return int(existedChannels().size()); },
          [this](int row) { return m_channelsToDelete.count(row) > 0; },

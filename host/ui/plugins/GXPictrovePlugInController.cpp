@@ -95,6 +95,11 @@ GXPictrovePlugInController::~GXPictrovePlugInController()
 void GXPictrovePlugInController::openPanel(const GXPlaylist::Ptr& playlist)
 {
     m_playlist = playlist;
+    // The panel opens with a source chosen and described, the first one unless one was chosen before.
+    QAbstractItemView* table = m_ui->plugInTable;
+    if (!table->selectionModel()->hasSelection() && table->model()->rowCount() > 0)
+        table->selectionModel()->setCurrentIndex(table->model()->index(0, 0),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

@@ -109,7 +109,9 @@ TEST_F(PairingDialog, SeveralFramesWaitForTheUsersChoiceAndPairPairsTheChosenInR
 TEST_F(PairingDialog, ASearchThatFindsNothingLeavesAnEmptyListAndPairDisabled)
 {
     dialog().showWindow();
+    EXPECT_TRUE(dialog().ui().progressIndicator->isVisible()) << "it spins while searching";
     ASSERT_TRUE(searchEnded());
+    EXPECT_TRUE(until([&] { return dialog().ui().progressIndicator->isHidden(); })) << "stopped, it is not shown";
     EXPECT_EQ(dialog().ui().availableDevices->model()->rowCount(), 0);
     EXPECT_FALSE(dialog().ui().pairButton->isEnabled());
     EXPECT_TRUE(dialog().window()->isVisible());
