@@ -312,6 +312,65 @@ TEST_F(ChannelActions, NewGroupsGetUniqueTitlesAndOpenForEditingHalfASecondLater
     EXPECT_EQ(editing(), groups[1]->title());
 }
 
+TEST_F(ChannelActions, TheChannelMenuOffersOnlyWhatHasSomethingToActOnAndOnlyWhileOpen)
+{
+    GexlanMain& app = make();
+    GXChannel::Ptr sea = folderChannel(QStringLiteral("Sea"));
+    GXPlaylist::Ptr family = group(QStringLiteral("Family"));
+    QMenu* menu = actions().channelMenu();
+    const auto enabled = [menu](const char* key) {
+        for (QAction* item : menu->actions())
+            if (item->text() == GXLocalized::text(key))
+                return item->isEnabled();
+        ADD_FAILURE() << key << " is not in the menu";
+        return false;
+    };
+    // The menu as it opens over what the window shows, then closed again.
+    const auto opened = [&](auto check) {
+        menu->popup(app.mainWindow()->geometry().center());
+        check();
+        menu->close();
+    };
+    const char* channelItems[] = {"MenuPlay", "MenuEditChannel", "MenuRenameChannel", "MenuCopyChannel",
+                                  "MenuResetCounter", "MenuCheckChannel", "MenuOpenWebPage", "MenuRemoveChannel",
+                                  "MenuDeleteChannel"};
+    const char* groupItems[] = {"MenuRenameGroup", "MenuRemoveGroup", "MenuDeleteGroup"};
+
+    showAllChannels();
+    selectRows({});
+    opened([&] {
+        for (const char* key : channelItems)
+            EXPECT_FALSE(enabled(key)) << key << ": no row chosen";
+        for (const char* key : groupItems)
+            EXPECT_FALSE(enabled(key)) << key << ": All Channels is no group";
+        for (const char* key : {"MenuNewGroup", "MenuPlayPause", "MenuPlayGroup", "MenuSavePicture"})
+            EXPECT_TRUE(enabled(key)) << key;
+    });
+    selectChannels({sea});
+    opened([&] {
+        for (const char* key : channelItems)
+            EXPECT_TRUE(enabled(key)) << key;
+    });
+    // Another page hides the list: its chosen row is not what the user looks at.
+    ASSERT_TRUE(app.sidebarController().selectItem(GXFunctionListItem::root(Kind::PhotoLibraryRoot)));
+    opened([&] {
+        for (const char* key : channelItems)
+            EXPECT_FALSE(enabled(key)) << key << " on My Gallery";
+    });
+    ASSERT_TRUE(app.sidebarController().selectItem(family));
+    opened([&] {
+        for (const char* key : groupItems)
+            EXPECT_TRUE(enabled(key)) << key;
+    });
+    // Closed, every item takes other senders again (keys, tests, the Channel button).
+    ASSERT_TRUE(app.sidebarController().selectItem(GXFunctionListItem::root(Kind::PhotoLibraryRoot)));
+    opened([] {});
+    for (const char* key : channelItems)
+        EXPECT_TRUE(enabled(key)) << key;
+    for (const char* key : groupItems)
+        EXPECT_TRUE(enabled(key)) << key;
+}
+
 TEST_F(ChannelActions, DeletingAGroupTakesItsChannelsRemovingItKeepsThem)
 {
     GexlanMain& app = make();

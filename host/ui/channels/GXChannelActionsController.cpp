@@ -121,22 +121,33 @@ void GXChannelActionsController::buildMenus()
 
     m_channelMenu = new QMenu(GXLocalized::text("MenuChannel"));
     add(m_channelMenu, "MenuNewGroup", &Self::createPlaylist);
-    add(m_channelMenu, "MenuRenameGroup", &Self::renamePlaylist);
-    add(m_channelMenu, "MenuRemoveGroup", &Self::removePlaylist);
-    add(m_channelMenu, "MenuDeleteGroup", &Self::deletePlaylist);
+    for (auto [key, action] : {std::pair{"MenuRenameGroup", &Self::renamePlaylist},
+                               std::pair{"MenuRemoveGroup", &Self::removePlaylist},
+                               std::pair{"MenuDeleteGroup", &Self::deletePlaylist}})
+        m_groupItems.push_back(add(m_channelMenu, key, action));
     m_channelMenu->addSeparator();
     add(m_channelMenu, "MenuPlayPause", &Self::togglePlay)->setShortcut(QKeySequence(Qt::Key_Space));
     add(m_channelMenu, "MenuPlayGroup", &Self::playPlaylist);
-    add(m_channelMenu, "MenuPlay", &Self::playSelectedItem);
+    m_channelItems.push_back(add(m_channelMenu, "MenuPlay", &Self::playSelectedItem));
     m_channelMenu->addSeparator();
-    add(m_channelMenu, "MenuEditChannel", &Self::editChannel);
-    add(m_channelMenu, "MenuRenameChannel", &Self::editChannelTitle);
-    add(m_channelMenu, "MenuCopyChannel", &Self::copyChannels);
-    add(m_channelMenu, "MenuResetCounter", &Self::resetChannelCounter);
-    add(m_channelMenu, "MenuCheckChannel", &Self::checkChannel);
-    add(m_channelMenu, "MenuOpenWebPage", &Self::gotoURL);
-    add(m_channelMenu, "MenuRemoveChannel", &Self::removeChannels);
-    add(m_channelMenu, "MenuDeleteChannel", &Self::deleteChannels);
+    for (auto [key, action] : {std::pair{"MenuEditChannel", &Self::editChannel},
+                               std::pair{"MenuRenameChannel", &Self::editChannelTitle},
+                               std::pair{"MenuCopyChannel", &Self::copyChannels},
+                               std::pair{"MenuResetCounter", &Self::resetChannelCounter},
+                               std::pair{"MenuCheckChannel", &Self::checkChannel},
+                               std::pair{"MenuOpenWebPage", &Self::gotoURL},
+                               std::pair{"MenuRemoveChannel", &Self::removeChannels},
+                               std::pair{"MenuDeleteChannel", &Self::deleteChannels}})
+        m_channelItems.push_back(add(m_channelMenu, key, action));
+    // What the items act on is not always on screen: a group's items need a
+    // group chosen in the sidebar, a channel's a row chosen in the channel page
+    // shown (another page hides the list, and its rows are not what the user
+    // looks at). Closed, the menu leaves every item enabled for other senders.
+    connect(m_channelMenu, &QMenu::aboutToShow, this, &GXChannelActionsController::validateChannelMenu);
+    connect(m_channelMenu, &QMenu::aboutToHide, this, [this] {
+        for (QAction* item : m_groupItems + m_channelItems)
+            item->setEnabled(true);
+    });
     m_channelMenu->addSeparator();
     add(m_channelMenu, "MenuSavePicture", &Self::saveContent)->setShortcut(QKeySequence::Save);
     add(m_channelMenu, "MenuMainWindow", &Self::showMainWindow);
@@ -146,6 +157,19 @@ void GXChannelActionsController::buildMenus()
     add(m_helpMenu, "MenuSolvaneHelp", &Self::showSolvaneHelp);
     add(m_helpMenu, "MenuCheckForUpdate", &Self::checkForUpdate);
     add(m_helpMenu, "MenuChangeLog", &Self::openChangeLog);
+}
+
+void GXChannelActionsController::validateChannelMenu()
+{
+    const GXFunctionListItem none;
+    const GXFunctionListItem& shown = m_parts.sidebar ? m_parts.sidebar->effectiveFunctionViewItem() : none;
+    const bool group = shown.kind() == GXFunctionListItem::Kind::Playlist;
+    const bool channelPage = group || shown.kind() == GXFunctionListItem::Kind::OnlineChannelRoot;
+    const bool rows = channelPage && m_parts.channelList && !m_parts.channelList->selectedItems().empty();
+    for (QAction* item : m_groupItems)
+        item->setEnabled(group);
+    for (QAction* item : m_channelItems)
+        item->setEnabled(rows);
 }
 
 // ---------------------------------------------------------------------------

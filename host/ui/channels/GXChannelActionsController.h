@@ -106,6 +106,7 @@ public:
 
 private:
     void buildMenus();
+    void validateChannelMenu();
     void removeOrDeletePlaylist(bool deleteChannels);
     bool openLocalizedAddress(const char* key);
     void alert(const char* messageKey) const;
@@ -118,6 +119,8 @@ private:
     QMenu* m_channelListMenu = nullptr;
     QPointer<QMenu> m_adaptedMenu;
     QMenu* m_channelMenu = nullptr;
+    QList<QAction*> m_groupItems;   // of the Channel menu: act on the sidebar's group
+    QList<QAction*> m_channelItems; // of the Channel menu: act on the channel list's rows
     QMenu* m_helpMenu = nullptr;
     QString m_lastSaveFolder;
 };
