@@ -161,6 +161,8 @@ TEST_F(ChannelPage, EveryEmptyListSaysHowToFillIt)
     showAllChannels();
     QCoreApplication::processEvents();
     EXPECT_EQ(hintOn(app.channelView()), GXLocalized::text("NoChannelsHint"));
+    QDir().mkpath(QStringLiteral(PW_TEST_ARTEFACT_DIR));
+    app.mainWindow()->grab().save(QStringLiteral(PW_TEST_ARTEFACT_DIR "/main-window-first-start.png"));
     GXPlaylist::Ptr family = group(QStringLiteral("Family"));
     ASSERT_TRUE(main().sidebarController().selectItem(family));
     QCoreApplication::processEvents();

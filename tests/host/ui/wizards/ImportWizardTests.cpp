@@ -260,13 +260,15 @@ TEST_F(ImportWizard, PreviousInTheQuestionKeepsThePageAndCancelClosesWithoutChan
 namespace {
 
 // Every label of the page shown is as large as its text needs, at the width
-// the window gives it.
-void expectTextsWhole(const QMainWindow* window)
+// the window gives it. The page is kept as a picture among the test artefacts.
+void expectTextsWhole(QMainWindow* window)
 {
     QCoreApplication::processEvents();
     const QWidget* page = window->centralWidget();
     ASSERT_TRUE(page);
     SCOPED_TRACE(page->objectName().toStdString());
+    QDir().mkpath(QStringLiteral(PW_TEST_ARTEFACT_DIR "/wizards"));
+    window->grab().save(QStringLiteral(PW_TEST_ARTEFACT_DIR "/wizards/") + page->objectName() + QStringLiteral(".png"));
     for (const QLabel* label : page->findChildren<QLabel*>()) {
         if (!label->isVisible() || label->text().isEmpty())
             continue;
