@@ -331,12 +331,28 @@ void GXFramePagesController::reloadLists()
 // ---------------------------------------------------------------------------
 // Pages
 
+void GXFramePagesController::reloadFrameList()
+{
+    // The rows chosen stay chosen (with their Connect or Disconnect button)
+    // across the reload that a change of their state brings.
+    auto* frames = static_cast<FrameListModel*>(m_frameModel);
+    GXDeviceList* list = m_listUi->deviceListView;
+    std::vector<GXDevice::Ptr> chosen;
+    for (const QModelIndex& index : list->selectionModel()->selectedRows())
+        if (size_t(index.row()) < frames->rows().size())
+            chosen.push_back(frames->rows()[size_t(index.row())]);
+    frames->reload();
+    for (int r = 0; r < m_frameModel->rowCount(QModelIndex()); ++r) {
+        list->setSpan(r, 0, 1, 4);
+        if (std::find(chosen.begin(), chosen.end(), frames->rows()[size_t(r)]) != chosen.end())
+            list->selectionModel()->select(m_frameModel->index(r, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
 void GXFramePagesController::showDeviceListPage()
 {
-    static_cast<FrameListModel*>(m_frameModel)->reload();
-    GXDeviceList* list = m_listUi->deviceListView;
-    for (int r = 0; r < m_frameModel->rowCount(QModelIndex()); ++r)
-        list->setSpan(r, 0, 1, 4);
+    reloadFrameList();
     if (m_sidebar.showPage)
         m_sidebar.showPage(m_deviceView);
 }
@@ -628,9 +644,7 @@ void GXFramePagesController::updateDeviceInfo(const pw::Notification& notice)
     Ui::GXDeviceInfoPage& ui = *m_infoUi;
     if (name == QLatin1String("DeviceConnecting") || name == QLatin1String("DeviceConnectingFinished")) {
         m_listUi->deviceListView->viewport()->update();
-        static_cast<FrameListModel*>(m_frameModel)->reload();
-        for (int r = 0; r < m_frameModel->rowCount(QModelIndex()); ++r)
-            m_listUi->deviceListView->setSpan(r, 0, 1, 4);
+        reloadFrameList();
         return;
     }
     // Everything below describes one frame: only the frame shown takes it.

@@ -129,6 +129,7 @@ private:
     pw::Array existedChannels() const;
     int selectedTag(const QButtonGroup* group) const;
     void reloadLists();
+    void reloadFrameList();
 
     const GXHostServices& m_services;
     Sidebar m_sidebar;

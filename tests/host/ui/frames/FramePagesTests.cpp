@@ -356,6 +356,8 @@ TEST_F(FramePages, TheFrameListDisconnectsAndConnectsAPairedFrame)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button);
     ASSERT_TRUE(m_log.waitFor("DeviceDidDisconnected"));
     EXPECT_FALSE(frame->isConnected());
+    m_pages->showDeviceListPage(); // as the sidebar does on the notice
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(0, {})) << "the row keeps its button to connect again";
     QDir().mkpath(QStringLiteral(PW_TEST_ARTEFACT_DIR));
     m_pages->deviceView()->grab().save(QStringLiteral(PW_TEST_ARTEFACT_DIR "/frame-list-page.png"));
 
