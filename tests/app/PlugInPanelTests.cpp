@@ -101,6 +101,8 @@ TEST_F(PlugInPanel, ConfirmingNeedsExactlyOnePlugIn)
     }
     select({0});
     EXPECT_TRUE(panel().ui().continueButton->isEnabled());
+    QTest::keyClick(panel().ui().plugInTable, Qt::Key_Escape);
+    EXPECT_FALSE(panel().window()->isVisible()) << "Escape cancels";
 }
 
 TEST_F(PlugInPanel, TheKeyboardChoosesASourceAndReturnConfirms)

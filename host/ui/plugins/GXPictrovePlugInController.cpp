@@ -39,18 +39,22 @@ private:
     std::vector<std::shared_ptr<GXPictrove>> m_plugIns;
 };
 
-// Return or Enter in the list confirms, as Continue does.
+// Return or Enter in the list confirms, as Continue does; Escape in the panel cancels.
 class ConfirmKeys : public QObject {
 public:
     ConfirmKeys(GXPictrovePlugInController& panel, QObject* parent) : QObject(parent), m_panel(panel) {}
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() != QEvent::KeyPress)
             return false;
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        if (key == Qt::Key_Escape && watched == m_panel.window()) {
+            m_panel.clostPanel();
+            return true;
+        }
+        if ((key != Qt::Key_Return && key != Qt::Key_Enter) || watched != m_panel.ui().plugInTable)
             return false;
         m_panel.showPlugInSettings();
         return true;
@@ -78,7 +82,9 @@ GXPictrovePlugInController::GXPictrovePlugInController(const GXHostServices& ser
     connect(m_ui->plugInTable, &QAbstractItemView::doubleClicked, this, &GXPictrovePlugInController::showPlugInSettings);
     connect(m_ui->continueButton, &QPushButton::clicked, this, &GXPictrovePlugInController::showPlugInSettings);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &GXPictrovePlugInController::clostPanel);
-    m_ui->plugInTable->installEventFilter(new ConfirmKeys(*this, m_window));
+    auto* keys = new ConfirmKeys(*this, m_window);
+    m_ui->plugInTable->installEventFilter(keys);
+    m_window->installEventFilter(keys);
     m_ui->continueButton->setEnabled(false);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = m_window->frameGeometry();
