@@ -49,6 +49,8 @@ GXGalleryMoveController::GXGalleryMoveController(const GXHostServices& services,
         sheet->setWindowFlag(Qt::Sheet);
     }
     Ui::GXMyGallerySettingWindow& ui = m_settingWindow->ui;
+    // The field holds the folder the gallery folder goes into, not the gallery folder itself.
+    m_settingWindow->setWindowTitle(GXLocalized::text("MoveMyGallery"));
     ui.prompt->setText(GXLocalized::text("MyGalleryLocation"));
     ui.browseButton->setText(GXLocalized::text("Browse"));
     ui.cancelButton->setText(GXLocalized::text("Cancel"));
