@@ -9,7 +9,10 @@
 // work is dropped and a waiting caller is released. Once the application has
 // begun to quit, waiting hand-offs from other threads are dropped as well, so a
 // thread posting during shut-down never blocks on a main thread that no longer
-// turns its event loop.
+// turns its event loop. A poster that looked at that flag just before it was
+// set may still queue its wait: a thread that its owner joins, or that
+// outlives its owner, waits through a GXHandOffGate, which the owner closes
+// first.
 
 #include <QObject>
 

@@ -91,9 +91,11 @@ private:
 } // namespace
 
 // What the controller and its jobs share: the main-thread object the jobs hand
-// their work to, kept alive by whoever holds it last, and the end of the controller.
+// their work to, kept alive by whoever holds it last, the gate of those
+// hand-offs, which the controller closes as it goes, and its end.
 struct GXFrameGalleryLocationController::Shared {
-    std::shared_ptr<QObject> context;
+    std::shared_ptr<QObject> context{new QObject, [](QObject* o) { o->deleteLater(); }};
+    GXHandOffGate handOffs{context.get()};
     std::atomic<bool> gone{false};
     std::atomic<int> running{0};
 };
@@ -122,7 +124,7 @@ public:
         auto* owner = m_owner;
         bool ran = false;
         GXMainThread::perform(
-            shared->context.get(),
+            shared->handOffs,
             [&, shared, owner] {
                 if (shared->gone.load())
                     return;
@@ -422,7 +424,6 @@ GXFrameGalleryLocationController::GXFrameGalleryLocationController(std::shared_p
     , m_newUi(std::make_unique<Ui::GXNewMyGallerySheet>())
     , m_operationUi(std::make_unique<Ui::GXGalleryOperationSheet>())
 {
-    m_shared->context = std::shared_ptr<QObject>(new QObject, [](QObject* o) { o->deleteLater(); });
     m_cardUi->setupUi(m_cardWindow);
     m_newUi->setupUi(m_newWindow);
     m_operationUi->setupUi(m_operationWindow);
@@ -461,8 +462,11 @@ GXFrameGalleryLocationController::GXFrameGalleryLocationController(std::shared_p
 
 GXFrameGalleryLocationController::~GXFrameGalleryLocationController()
 {
-    // Running jobs find the controller gone at their next hand-off.
+    // Running jobs find the controller gone at their next hand-off; one that
+    // waits for the main thread now is released (its work dropped), for this
+    // thread may not turn its loop again.
     m_shared->gone.store(true);
+    m_shared->handOffs.close();
     delete m_operationWindow;
     delete m_newWindow;
     delete m_cardWindow;

@@ -11,7 +11,8 @@
 // Threading: the sheets and every public member are main-thread only. The
 // jobs run on threads of their own and hand each sheet, alert and read of a
 // control to the main thread, waiting for it; once the controller is gone
-// their hand-offs are dropped and they end at their next step.
+// their hand-offs are dropped, a waiting one included, and they end at their
+// next step.
 
 #include "ui/frames/GXGalleryCardFrame.h"
 

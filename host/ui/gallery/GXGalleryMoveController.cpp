@@ -67,7 +67,7 @@ GXGalleryMoveController::GXGalleryMoveController(const GXHostServices& services,
 GXGalleryMoveController::~GXGalleryMoveController()
 {
     m_stop.store(true);
-    m_threadContext.reset();
+    m_handOffs.close();
     if (m_thread.joinable())
         m_thread.join();
     delete m_settingWindow.data();
@@ -183,8 +183,7 @@ void GXGalleryMoveController::startMoving(const QString& oldFolder, const QStrin
 
 bool GXGalleryMoveController::onMainThread(std::function<void()> work, bool wait)
 {
-    return GXMainThread::perform(m_threadContext.get(), std::move(work),
-                                 wait ? GXMainThread::Wait : GXMainThread::NoWait);
+    return GXMainThread::perform(m_handOffs, std::move(work), wait ? GXMainThread::Wait : GXMainThread::NoWait);
 }
 
 void GXGalleryMoveController::alert(const QString& title, const QString& message)

@@ -10,10 +10,12 @@
 // Threading: the sheets, alerts and the bar are on the main thread; the count,
 // copy, check and deletion run on the moving thread, which hands every step
 // of the interface to the main thread (GXMainThread) and waits for alerts.
-// The destructor stops a move under way at its next entry and joins the
-// thread; the old folder then stays in use.
+// The destructor stops a move under way at its next entry, closes the
+// thread's hand-off gate (a hand-off it waits for is dropped, later ones are
+// refused) and joins the thread; the old folder then stays in use.
 
 #include "services/GXHostServices.h"
+#include "ui/common/GXMainThread.h"
 
 #include <QObject>
 #include <QPointer>
@@ -81,9 +83,10 @@ private:
     FolderChooser m_chooser;
     std::function<void(const QString&)> m_hook;
     QString m_target;
-    // What the moving thread's hand-offs run in; it goes first at destruction
-    // so that a waiting hand-off is released.
+    // What the moving thread's hand-offs run in, and their gate, closed
+    // before the thread is joined.
     std::unique_ptr<QObject> m_threadContext;
+    GXHandOffGate m_handOffs{m_threadContext.get()};
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_finished{false};

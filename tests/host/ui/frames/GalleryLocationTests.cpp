@@ -8,6 +8,8 @@
 #include "ui_GXNewMyGallerySheet.h"
 #include "ui_GXSyncLocationSheet.h"
 
+#include "../Deadline.h"
+
 #include "doubles/GXScriptedAlertPresenter.h"
 #include "gxaddon/GXRunAlertPanel.h"
 
@@ -19,6 +21,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <condition_variable>
+#include <future>
 #include <mutex>
 
 namespace {
@@ -339,6 +343,67 @@ TEST_F(GalleryLocation, ADeletionThatGoesUnansweredStopsTheReplaceAndIsReported)
     choose(1, 1);
     EXPECT_EQ(m_frame->calls(), (QStringList{"setSyncProperty", "delete:USB", "end:NO"}));
     EXPECT_TRUE(alerted(QStringLiteral("error occurred while deleting")));
+}
+
+// A frame that tells when a job has its answer to a command; the job's next
+// step hands the dismissal of the operation sheet to the main thread.
+class TellingCardFrame : public ScriptedCardFrame {
+public:
+    using ScriptedCardFrame::ScriptedCardFrame;
+    std::optional<pw::Dictionary> getAsyncCmdResult(const QString& handle, double seconds) override
+    {
+        {
+            std::lock_guard hold(m_tellLock);
+            m_answered = true;
+        }
+        m_told.notify_all();
+        return ScriptedCardFrame::getAsyncCmdResult(handle, seconds);
+    }
+    bool answered() const
+    {
+        std::lock_guard hold(m_tellLock);
+        return m_answered;
+    }
+
+private:
+    mutable std::mutex m_tellLock;
+    std::condition_variable m_told;
+    bool m_answered = false;
+};
+
+// The controller goes (at quit the main thread then turns no loop any more)
+// while a job waits for the main thread: the job is released and ends.
+TEST_F(GalleryLocation, AJobWaitingForTheMainThreadEndsWhenTheControllerGoes)
+{
+    std::promise<void> frameReleased;
+    std::future<void> jobEnded = frameReleased.get_future();
+    std::shared_ptr<TellingCardFrame> frame(
+        new TellingCardFrame(QStringLiteral("SD"), {{QStringLiteral("SD"), 500, true}, {QStringLiteral("USB"), 1000, false}}),
+        [&](TellingCardFrame* f) {
+            delete f;
+            frameReleased.set_value();
+        });
+    TellingCardFrame* seen = frame.get();
+    auto leaving = std::make_unique<GXFrameGalleryLocationController>(nullptr);
+    leaving->setFrameProvider([frame] { return frame; });
+    frame.reset(); // held by the controller and by its job only
+
+    leaving->changeSyncLocation();
+    leaving->cardSheet().syncLocationList->selectRow(1);
+    leaving->cardSheet().moveCurrentGallery->setChecked(true);
+    QTest::mouseClick(leaving->cardSheet().changeSyncLocationNext, Qt::LeftButton);
+    // The job's sheet comes up; then it reads the gallery's size and hands the
+    // sheet's dismissal to the main thread, which from here on turns no loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen->answered(); }, 5000));
+    EXPECT_NE(jobEnded.wait_for(std::chrono::milliseconds(200)), std::future_status::ready)
+        << "the job waits for the main thread";
+    uitest::withinDeadline(std::chrono::seconds(20), [&] { leaving.reset(); }, "the controller's end");
+    const bool ended = jobEnded.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the job still waits for a main thread that turns no loop";
+    if (!ended) { // let it go, so that it does not outlive the test
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return jobEnded.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000));
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // existing target, and downloads asked for while the move runs.
 
 #include "GalleryPaneFixture.h"
+#include "../Deadline.h"
 
 #include "ui/gallery/GXGalleryFolderMove.h"
 #include "ui/gallery/GXGalleryMoveController.h"
@@ -327,4 +328,39 @@ TEST_F(GalleryMove, TheMainWindowMayGoFirst)
     mover->endChangeMyGalleryLocation(1);
     mover.reset();
     EXPECT_EQ(library->photoLibraryPath(), oldFolder);
+}
+
+// The controller goes (the application quits) while the moving thread hands
+// an alert to the main thread, which turns no loop any more: the hand-off is
+// dropped, the thread ends and the old folder stays in use.
+TEST_F(GalleryMove, GoingAwayWhileTheMoveWaitsForAnAlertEndsTheMove)
+{
+    const QString target = elsewhere.file("Gallery");
+    std::mutex lock;
+    std::condition_variable changed;
+    bool failing = false;
+    int step = 0;
+    mover->setWillProcessPathHook([&](const QString&) {
+        if (++step != 4)
+            return;
+        QDir(target).removeRecursively(); // the copy fails here, and its alert follows
+        std::lock_guard hold(lock);
+        failing = true;
+        changed.notify_all();
+    });
+    alerts->answer(GXAlertButton::Alternate);
+    mover->changeMyGalleryLocation();
+    mover->myGallerySettingWindow()->ui.myGalleryLocation->setText(elsewhere.path());
+    mover->endChangeMyGalleryLocation(1);
+    {
+        std::unique_lock hold(lock);
+        ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(20), [&] { return failing; }));
+    }
+    const size_t alertsBefore = alertMessages().size();
+    uitest::withinDeadline(std::chrono::seconds(20), [&] { mover.reset(); }, "the controller's end");
+    EXPECT_EQ(alertMessages().size(), alertsBefore) << "no alert of a controller that is gone";
+    EXPECT_FALSE(library->isMoving());
+    EXPECT_EQ(library->photoLibraryPath(), oldFolder);
+    EXPECT_EQ(entriesBelow(oldFolder), counted);
+    QCoreApplication::processEvents();
 }
