@@ -12,6 +12,8 @@
 
 #include "ui_Import.h"
 
+#include "platform/ClockWait.h"
+
 #include <QButtonGroup>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,6 +21,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -62,8 +67,19 @@ struct GXImportController::Import {
     QString newGroup;          // type 1: the group to gather them in, or null
 };
 
-GXImportController::GXImportController(GXChannelManager& channels, QObject* parent)
-    : QObject(parent), m_channels(channels), m_ui(std::make_unique<Ui::Import>()), m_openPanel(defaultOpenPanel)
+// What an import thread shares with its controller, which may go first.
+struct GXImportController::Run {
+    explicit Run(QObject* owner) : handOffs(owner) {}
+    GXHandOffGate handOffs;        // closed when the controller goes
+    std::atomic<bool> stop{false}; // the controller gave up waiting: change nothing
+    std::mutex lock;               // guards ended
+    std::condition_variable changed;
+    bool ended = false;
+};
+
+GXImportController::GXImportController(GXChannelManager& channels, QObject* parent, std::shared_ptr<pw::Clock> clock)
+    : QObject(parent), m_channels(channels), m_ui(std::make_unique<Ui::Import>()), m_openPanel(defaultOpenPanel),
+      m_clock(clock ? std::move(clock) : pw::Clock::system())
 {
     auto* holder = new QWidget;
     m_ui->setupUi(holder);
@@ -112,7 +128,21 @@ GXImportController::GXImportController(GXChannelManager& channels, QObject* pare
 
 GXImportController::~GXImportController()
 {
-    waitForImport();
+    if (!m_importThread.joinable())
+        return;
+    // No hand-off of the thread reaches this object from here on.
+    m_run->handOffs.close();
+    std::unique_lock lock(m_run->lock);
+    const bool ended =
+        pw::waitOnClock(*m_clock, m_run->changed, lock, [this] { return m_run->ended; }, pw::seconds(kStopTimeOut));
+    lock.unlock();
+    if (ended) {
+        m_importThread.join();
+        return;
+    }
+    GXLOG("The import of %@ did not end in time; it goes on without the wizard", m_readPath);
+    m_run->stop.store(true);
+    m_importThread.detach();
 }
 
 QMainWindow* GXImportController::window() const
@@ -258,24 +288,40 @@ void GXImportController::importChosen()
 
     switchToView(ui.progressView);
     setProgress(0.0);
-    m_importThread = std::thread([this, import = std::move(import)] { runImport(import); });
+    m_run = std::make_shared<Run>(this);
+    m_importThread = std::thread(
+        [run = m_run, &channels = m_channels, hook = m_willImport, import = std::move(import), owner = this] {
+            runImport(*run, channels, import, hook, owner);
+            {
+                std::lock_guard lock(run->lock);
+                run->ended = true;
+            }
+            run->changed.notify_all();
+        });
 }
 
-void GXImportController::runImport(const Import& import)
+void GXImportController::runImport(Run& run, GXChannelManager& channels, const Import& import,
+                                   const std::function<void()>& willImport, GXImportController* owner)
 {
     // The file is read again here; what changes is built in full first.
     QString error;
-    std::optional<ChannelList> list = GXChannelListFile::read(import.path, m_channels, &error);
+    std::optional<ChannelList> list = GXChannelListFile::read(import.path, channels, &error);
     if (list && !(shapeOf(*list) == import.shape)) {
         error = QStringLiteral("it changed since it was read");
         list.reset();
     }
     if (!list) {
         GXLOG("The channel list %@ was not imported: %@", import.path, error);
-        GXMainThread::perform(this, [this, error] { importEnded(error); }, GXMainThread::NoWait);
+        GXMainThread::perform(run.handOffs, [owner, error] { owner->importEnded(error); }, GXMainThread::NoWait);
         return;
     }
-    GXMainThread::perform(this, [this] { setProgress(0.5); }, GXMainThread::NoWait);
+    GXMainThread::perform(run.handOffs, [owner] { owner->setProgress(0.5); }, GXMainThread::NoWait);
+    if (willImport)
+        willImport();
+    if (run.stop.load()) {
+        GXLOG("The import of %@ was given up with the wizard; nothing changed", import.path);
+        return;
+    }
 
     ChannelList chosen;
     chosen.type = list->type;
@@ -306,8 +352,8 @@ void GXImportController::runImport(const Import& import)
                 chosen.channels.push_back(entry);
         }
     }
-    m_channels.importChannelList(chosen, import.replace);
-    GXMainThread::perform(this, [this] { importEnded(QString()); }, GXMainThread::NoWait);
+    channels.importChannelList(chosen, import.replace);
+    GXMainThread::perform(run.handOffs, [owner] { owner->importEnded(QString()); }, GXMainThread::NoWait);
 }
 
 void GXImportController::importEnded(const QString& failure)

@@ -12,9 +12,16 @@
 // Threading: the wizard runs on the main thread. The import itself runs on a
 // thread of its own, which reads the file again, hands the new lists to the
 // channel manager (callable from any thread) and hands its progress and its
-// end to the main thread without waiting. One import runs at a time.
+// end to the main thread without waiting. One import runs at a time. The
+// import thread touches the controller only through those hand-offs, whose
+// gate the destructor closes; the destructor then waits at most kStopTimeOut
+// of the clock for an import under way. One that takes longer (a thread held
+// up in a read or in a notice's handler) is left to end on its own and
+// changes nothing if it had not begun to change the lists; the channel manager
+// outlives the controller.
 
 #include "channels/GXChannelManager.h"
+#include "platform/Clock.h"
 
 #include <QObject>
 #include <QString>
@@ -38,7 +45,12 @@ public:
     // The open panel: a "pwgm" file to read, or an empty text when cancelled.
     using OpenPanel = std::function<QString(QWidget* window)>;
 
-    explicit GXImportController(GXChannelManager& channels, QObject* parent = nullptr);
+    // How long the destructor waits for an import under way, in seconds.
+    static constexpr double kStopTimeOut = 3.0;
+
+    // The clock times the destructor's wait (the system clock when null).
+    explicit GXImportController(GXChannelManager& channels, QObject* parent = nullptr,
+                                std::shared_ptr<pw::Clock> clock = nullptr);
     ~GXImportController() override;
 
     // Centres and shows the window, modal to the application, first prepared
@@ -59,6 +71,9 @@ public:
     int type() const { return m_type; }
 
     void setOpenPanel(OpenPanel panel) { m_openPanel = std::move(panel); }
+    // Called on the import thread once the file is read again, before the
+    // lists change (tests hold the import there).
+    void setWillImportHook(std::function<void()> hook) { m_willImport = std::move(hook); }
     // Tests: until the import thread has ended (its hand-offs are then queued).
     void waitForImport();
 
@@ -74,8 +89,11 @@ signals:
 
 private:
     struct Import;
+    struct Run;
     void switchToView(QWidget* page);
-    void runImport(const Import& import);
+    // The import thread's work; `owner` is reached only through the run's hand-offs.
+    static void runImport(Run& run, GXChannelManager& channels, const Import& import,
+                          const std::function<void()>& willImport, GXImportController* owner);
     void importEnded(const QString& failure);
     void setProgress(double fraction);
     QStringList channelTitlesOfGroup(int group) const;
@@ -92,5 +110,8 @@ private:
     int m_type = 0;
     QString m_readPath;
 
+    std::shared_ptr<pw::Clock> m_clock;
+    std::function<void()> m_willImport;
+    std::shared_ptr<Run> m_run; // what the import thread shares, while one runs
     std::thread m_importThread;
 };

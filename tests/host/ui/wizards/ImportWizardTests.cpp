@@ -3,6 +3,9 @@
 // before the import, and broken files that leave everything as it was.
 
 #include "WizardTestSupport.h"
+#include "../Deadline.h"
+
+#include "doubles/ManualClock.h"
 
 #include "ui/common/GXLocalized.h"
 #include "ui/wizards/GXPickLists.h"
@@ -18,6 +21,10 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSignalSpy>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
 
 using namespace wizardtest;
 
@@ -345,6 +352,60 @@ TEST_F(ImportWizard, ReturnGoesOnAndTheWindowsCloseButtonOrEscapeStartsOver)
     EXPECT_FALSE(wizard.window()->isVisible());
     EXPECT_EQ(closed.count(), 3);
     EXPECT_TRUE(alerts->shown().empty()) << "nothing was asked";
+}
+
+} // namespace
+
+namespace {
+
+// The wizard goes (the application quits) while its import is held up after
+// reading the file: it waits a bounded time of its clock, and the import,
+// given up, changes nothing and hands nothing to the wizard that is gone.
+TEST_F(ImportWizard, GoingAwayMidImportWaitsABoundedTimeAndTheImportThenChangesNothing)
+{
+    struct Ended {
+        std::promise<void> promise;
+        ~Ended() { promise.set_value(); }
+    };
+    auto ended = std::make_shared<Ended>();
+    std::future<void> importEnded = ended->promise.get_future();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false, released = false, heldTooLong = false;
+    auto clock = std::make_shared<pw::ManualClock>();
+    auto leaving = std::make_unique<GXImportController>(channels, nullptr, clock);
+    // Gone with the wizard and with the import thread's copy.
+    leaving->setWillImportHook([&, ended] {
+        std::unique_lock hold(lock);
+        held = true;
+        changed.notify_all();
+        heldTooLong = !changed.wait_for(hold, std::chrono::seconds(10), [&] { return released; });
+    });
+    ended.reset();
+
+    leaving->openPanel(fixture("untyped.pwgm"));
+    ASSERT_EQ(leaving->currentPage(), leaving->ui().restoreModeView);
+    alerts->answer(GXAlertButton::Default);
+    click(leaving->ui().restoreModeImport);
+    {
+        std::unique_lock hold(lock);
+        ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(10), [&] { return held; }));
+    }
+    const pw::Clock::TimePoint start = clock->now();
+    uitest::withinDeadline(std::chrono::seconds(30), [&] { leaving.reset(); }, "the wizard's end");
+    const pw::Clock::Duration waited = clock->now() - start;
+    {
+        std::lock_guard hold(lock);
+        released = true;
+    }
+    changed.notify_all();
+    ASSERT_EQ(importEnded.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+
+    EXPECT_FALSE(heldTooLong) << "the wizard's end waited for the import without bound";
+    EXPECT_GE(waited, pw::seconds(GXImportController::kStopTimeOut));
+    EXPECT_LE(waited, pw::seconds(GXImportController::kStopTimeOut + 1.0));
+    EXPECT_EQ(allChannels(), QStringList{"Mine"}) << "an import given up changes nothing";
+    QCoreApplication::processEvents(); // nothing of the gone wizard runs
 }
 
 } // namespace
