@@ -21,36 +21,45 @@ using namespace gallerytest;
 
 namespace {
 
-std::vector<ScriptedItem> items(const QString& prefix, int count, QSize size = QSize(64, 48))
-{
-    std::vector<ScriptedItem> list;
-    for (int i = 0; i < count; ++i)
-        list.push_back({QStringLiteral("%1-%2").arg(prefix).arg(i), QStringLiteral("%1 #%2").arg(prefix).arg(i),
-                        jpeg(size, QColor::fromHsv((i * 40) % 360, 200, 200))});
-    return list;
-}
+using Albums = std::vector<GXPhotoLibraryManager::AlbumRequest>;
 
-QStringList pids(const GXPLAlbum::Ptr& album)
-{
-    QStringList out;
-    for (const GXPLPhoto::Ptr& photo : album->photos())
-        out << photo->pid();
-    return out;
-}
+// A gallery world whose online channels are the scripted source's; the log
+// goes nowhere.
+class GalleryStore : public ::testing::Test {
+protected:
+    GXPLChannel::Ptr galleryChannel(const GXChannel::Ptr& online)
+    {
+        return world.library().findChannelByUUID(online->uuid());
+    }
+    // Asks for the channel's albums (all when none are named).
+    void request(const GXChannel::Ptr& online, Albums albums = {})
+    {
+        world.library().downloadItems({{online->uuid(), std::move(albums)}});
+    }
+    // Asks for them and lets the download run until the queue is empty.
+    bool download(const GXChannel::Ptr& online, Albums albums = {})
+    {
+        request(online, std::move(albums));
+        return world.waitForEmptyQueue();
+    }
+    // With the source's gate closed, asks for the albums and waits until the
+    // first item is in hand: the gallery channel, nullptr when none came.
+    GXPLChannel::Ptr startHeld(const GXChannel::Ptr& online, Albums albums = {})
+    {
+        source->closeGate();
+        request(online, std::move(albums));
+        return source->waitForContentCalls(1) ? galleryChannel(online) : nullptr;
+    }
 
-class Quiet {
-public:
-    Quiet() { GXLog::setSink([](const QString&) {}); }
-    ~Quiet() { GXLog::setSink(nullptr); }
+    Quiet quiet;
+    GalleryWorld world;
+    std::shared_ptr<ScriptedSource> source = ScriptedSource::shared();
 };
 
 } // namespace
 
-TEST(GalleryStore, AWholeChannelDownloadsAndSurvivesARestart)
+TEST_F(GalleryStore, AWholeChannelDownloadsAndSurvivesARestart)
 {
-    Quiet quiet;
-    GalleryWorld world;
-    auto source = ScriptedSource::shared();
     std::vector<ScriptedItem> first = items("a", 5);
     first.push_back({"copy", "copyrighted", jpeg(QSize(10, 10)), true});
     first.push_back({"gone", "not delivered", {}, false, true});
@@ -60,10 +69,9 @@ TEST(GalleryStore, AWholeChannelDownloadsAndSurvivesARestart)
     GXChannel::Ptr online = world.addOnlineChannel("Holidays");
     ASSERT_TRUE(online);
 
-    world.library().downloadItems({{online->uuid(), {}}});
-    ASSERT_TRUE(world.waitForEmptyQueue());
+    ASSERT_TRUE(download(online));
 
-    GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+    GXPLChannel::Ptr channel = galleryChannel(online);
     ASSERT_TRUE(channel);
     EXPECT_EQ(channel->title(), QStringLiteral("Holidays"));
     EXPECT_EQ(channel->description(), QStringLiteral("Holidays about"));
@@ -87,7 +95,7 @@ TEST(GalleryStore, AWholeChannelDownloadsAndSurvivesARestart)
     world.restart();
     EXPECT_TRUE(world.library().channels().empty()) << "a new store does not read the gallery by itself";
     world.library().loadChannels();
-    GXPLChannel::Ptr reloaded = world.library().findChannelByUUID(online->uuid());
+    GXPLChannel::Ptr reloaded = galleryChannel(online);
     ASSERT_TRUE(reloaded);
     ASSERT_EQ(reloaded->albums().size(), 2u) << pw::test::readFile(world.galleryFolder() + "/" + online->uuid() + "/albums.xml").toStdString()  << " path=" << reloaded->path().toStdString() << " entries=" << QDir(world.galleryFolder()).entryList().join(",").toStdString() << " sub=" << QDir(reloaded->path()).entryList().join(",").toStdString();
     EXPECT_EQ(pids(reloaded->albums()[0]), pids(albums[0]));
@@ -95,46 +103,36 @@ TEST(GalleryStore, AWholeChannelDownloadsAndSurvivesARestart)
     EXPECT_TRUE(reloaded->albums()[1]->photos()[0]->hasFile());
 }
 
-TEST(GalleryStore, ADownloadAgainSkipsHeldPhotosAndFetchesThoseWhoseFileIsMissing)
+TEST_F(GalleryStore, ADownloadAgainSkipsHeldPhotosAndFetchesThoseWhoseFileIsMissing)
 {
-    Quiet quiet;
-    GalleryWorld world;
-    auto source = ScriptedSource::shared();
     source->setAlbum("A", "Album A", items("a", 4));
     GXChannel::Ptr online = world.addOnlineChannel("Walks");
-    world.library().downloadItems({{online->uuid(), {QStringLiteral("A")}}});
-    ASSERT_TRUE(world.waitForEmptyQueue());
-    GXPLAlbum::Ptr album = world.library().findChannelByUUID(online->uuid())->albums().at(0);
+    ASSERT_TRUE(download(online, {QStringLiteral("A")}));
+    GXPLAlbum::Ptr album = galleryChannel(online)->albums().at(0);
     const QString folder = album->path();
     const auto photos = album->photos();
     ASSERT_EQ(photos.size(), 4u);
     ASSERT_TRUE(QFile::remove(photos[2]->path()));
 
-    world.library().downloadItems({{online->uuid(), {QStringLiteral("A")}}});
-    ASSERT_TRUE(world.waitForEmptyQueue());
-    ASSERT_EQ(world.library().findChannelByUUID(online->uuid())->albums().size(), 1u);
+    ASSERT_TRUE(download(online, {QStringLiteral("A")}));
+    ASSERT_EQ(galleryChannel(online)->albums().size(), 1u);
     EXPECT_EQ(album->path(), folder) << "the same gallery album is filled";
     EXPECT_EQ(album->photos(), photos) << "no photo is added twice";
     EXPECT_TRUE(photos[2]->hasFile()) << "a held photo whose file was missing is fetched again";
 }
 
-TEST(GalleryStore, ASecondRequestWhileRunningJoinsTheTaskAndAddsNoAlbumTwice)
+TEST_F(GalleryStore, ASecondRequestWhileRunningJoinsTheTaskAndAddsNoAlbumTwice)
 {
-    Quiet quiet;
-    GalleryWorld world;
-    auto source = ScriptedSource::shared();
     source->setAlbum("A", "Album A", items("a", 5));
     source->setAlbum("B", "Album B", items("b", 2));
     GXChannel::Ptr online = world.addOnlineChannel("Twice");
-    source->closeGate();
-    world.library().downloadItems({{online->uuid(), {}}});
-    ASSERT_TRUE(source->waitForContentCalls(1));
-    world.library().downloadItems({{online->uuid(), {}}});
+    ASSERT_TRUE(startHeld(online));
+    request(online);
     world.library().waitForPendingRequests();
     EXPECT_EQ(world.library().numOfDownloadTask(), 1);
     source->openGate();
     ASSERT_TRUE(world.waitForEmptyQueue());
-    GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+    GXPLChannel::Ptr channel = galleryChannel(online);
     ASSERT_EQ(channel->albums().size(), 2u);
     EXPECT_EQ(pids(channel->albums()[0]), (QStringList{"a-0", "a-1", "a-2", "a-3", "a-4"}));
     EXPECT_EQ(channel->albums()[1]->photoCount(), 2);
@@ -142,11 +140,8 @@ TEST(GalleryStore, ASecondRequestWhileRunningJoinsTheTaskAndAddsNoAlbumTwice)
         << "the album in hand is listed again, the waiting one is not";
 }
 
-TEST(GalleryStore, APhotoWhosePictureCannotBeWrittenIsNotAdded)
+TEST_F(GalleryStore, APhotoWhosePictureCannotBeWrittenIsNotAdded)
 {
-    Quiet quiet;
-    GalleryWorld world;
-    auto source = ScriptedSource::shared();
     source->setAlbum("A", "Album A", items("a", 3));
     GXChannel::Ptr online = world.addOnlineChannel("Broken disk");
     // The gallery already holds album "A", but a file sits where its folder should be.
@@ -161,24 +156,19 @@ TEST(GalleryStore, APhotoWhosePictureCannotBeWrittenIsNotAdded)
     QDir(album->path()).removeRecursively();
     ASSERT_TRUE(pw::test::writeFile(channel->path() + "/" + album->uuid(), "in the way"));
 
-    world.library().downloadItems({{online->uuid(), {}}});
-    ASSERT_TRUE(world.waitForEmptyQueue());
+    ASSERT_TRUE(download(online));
     EXPECT_EQ(album->photoCount(), 0) << "no entry for a picture that was never written";
 
     // Once the folder can be made, the same download stores them.
     QFile::remove(channel->path() + "/" + album->uuid());
-    world.library().downloadItems({{online->uuid(), {}}});
-    ASSERT_TRUE(world.waitForEmptyQueue());
+    ASSERT_TRUE(download(online));
     EXPECT_EQ(album->photoCount(), 3);
     for (const GXPLPhoto::Ptr& photo : album->photos())
         EXPECT_TRUE(photo->hasFile());
 }
 
-TEST(GalleryStore, TheLoadingPlaceholderAndUnknownAlbumsAreNeverDownloaded)
+TEST_F(GalleryStore, TheLoadingPlaceholderAndUnknownAlbumsAreNeverDownloaded)
 {
-    Quiet quiet;
-    GalleryWorld world;
-    auto source = ScriptedSource::shared();
     source->setAlbum("A", "Album A", items("a", 1));
     GXChannel::Ptr online = world.addOnlineChannel("Loading");
     world.library().downloadItems(
@@ -187,7 +177,7 @@ TEST(GalleryStore, TheLoadingPlaceholderAndUnknownAlbumsAreNeverDownloaded)
     ASSERT_TRUE(world.waitForEmptyQueue());
     EXPECT_EQ(source->listedAlbumIDs(), (std::vector<QString>{"A"}));
     EXPECT_EQ(world.library().channels().size(), 1u) << "an unknown online channel is skipped";
-    EXPECT_EQ(world.library().findChannelByUUID(online->uuid())->albums().size(), 1u);
+    EXPECT_EQ(galleryChannel(online)->albums().size(), 1u);
 }
 
 // Items of an album are fetched in batches of itemsInParallel. A pause takes
@@ -195,69 +185,66 @@ TEST(GalleryStore, TheLoadingPlaceholderAndUnknownAlbumsAreNeverDownloaded)
 // nothing moves while the task is paused; resume goes on with the next item,
 // on whichever downloader takes the task, and nothing is fetched or stored
 // twice or lost.
-TEST(GalleryStore, APauseEndsAfterTheItemsInHandAndResumeGoesOnWithTheNext)
+class GalleryStorePause : public GalleryStore, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GalleryStorePause, APauseEndsAfterTheItemsInHandAndResumeGoesOnWithTheNext)
 {
-    for (const int inParallel : {1, 3, 4}) {
-        SCOPED_TRACE(testing::Message() << inParallel << " items in parallel");
-        Quiet quiet;
-        GalleryWorld world;
-        world.restart([&](GXPhotoLibraryManager::Options& options) { options.itemsInParallel = inParallel; });
-        auto source = ScriptedSource::shared();
-        source->setAlbum("A", "Album A", items("a", 9));
-        GXChannel::Ptr online = world.addOnlineChannel("Pausing");
-        source->closeGate();
-        world.library().downloadItems({{online->uuid(), {}}});
-        ASSERT_TRUE(source->waitForContentCalls(inParallel)) << "the first batch is in hand";
-        GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
-        ASSERT_TRUE(channel);
-        const GXPLQueueItem::Ptr task = world.library().getQueueItemByPLChannel(channel);
-        ASSERT_TRUE(task);
-        EXPECT_EQ(task->status(), GXPLQueueItem::Downloading);
+    const int inParallel = GetParam();
+    world.restart([&](GXPhotoLibraryManager::Options& options) { options.itemsInParallel = inParallel; });
+    source->setAlbum("A", "Album A", items("a", 9));
+    GXChannel::Ptr online = world.addOnlineChannel("Pausing");
+    source->closeGate();
+    request(online);
+    ASSERT_TRUE(source->waitForContentCalls(inParallel)) << "the first batch is in hand";
+    GXPLChannel::Ptr channel = galleryChannel(online);
+    ASSERT_TRUE(channel);
+    const GXPLQueueItem::Ptr task = world.library().getQueueItemByPLChannel(channel);
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->status(), GXPLQueueItem::Downloading);
 
-        world.library().pauseQueueItemDownload(channel);
-        EXPECT_EQ(task->status(), GXPLQueueItem::PauseRequested);
-        source->openGate();
-        ASSERT_TRUE(world.advanceUntil([&] { return task->status() == GXPLQueueItem::Paused; }));
-        QStringList inHand;
-        for (int i = 0; i < inParallel; ++i)
-            inHand << QStringLiteral("a-%1").arg(i);
-        ASSERT_EQ(channel->albums().size(), 1u);
-        const GXPLAlbum::Ptr album = channel->albums()[0];
-        EXPECT_EQ(pids(album), inHand) << "the items in hand are stored, and no more";
-        EXPECT_EQ(task->photoCount(), inParallel);
-        EXPECT_EQ(world.library().numOfDownloadTask(), 1) << "a paused task stays in the queue";
-        world.advanceUntil([] { return false; }, 5.0);
-        EXPECT_EQ(source->contentCalls(), inParallel) << "nothing is fetched while paused";
-        EXPECT_EQ(task->status(), GXPLQueueItem::Paused);
+    world.library().pauseQueueItemDownload(channel);
+    EXPECT_EQ(task->status(), GXPLQueueItem::PauseRequested);
+    source->openGate();
+    ASSERT_TRUE(world.advanceUntil([&] { return task->status() == GXPLQueueItem::Paused; }));
+    QStringList inHand;
+    for (int i = 0; i < inParallel; ++i)
+        inHand << QStringLiteral("a-%1").arg(i);
+    ASSERT_EQ(channel->albums().size(), 1u);
+    const GXPLAlbum::Ptr album = channel->albums()[0];
+    EXPECT_EQ(pids(album), inHand) << "the items in hand are stored, and no more";
+    EXPECT_EQ(task->photoCount(), inParallel);
+    EXPECT_EQ(world.library().numOfDownloadTask(), 1) << "a paused task stays in the queue";
+    world.advanceUntil([] { return false; }, 5.0);
+    EXPECT_EQ(source->contentCalls(), inParallel) << "nothing is fetched while paused";
+    EXPECT_EQ(task->status(), GXPLQueueItem::Paused);
 
-        world.library().pauseQueueItemDownload(channel); // resume
-        ASSERT_TRUE(world.waitForEmptyQueue());
-        QStringList all;
-        for (int i = 0; i < 9; ++i)
-            all << QStringLiteral("a-%1").arg(i);
-        EXPECT_EQ(pids(album), all) << "in order, none twice, none lost";
-        EXPECT_EQ(source->contentCalls(), 9) << "each item is fetched once";
-        EXPECT_EQ(task->photoCount(), 9);
-        EXPECT_EQ(task->totalPhotos(), 9);
-        EXPECT_EQ(QDir(album->path()).entryList({"*.jpg"}, QDir::Files).size(), 9) << "one file per photo";
-        for (const GXPLPhoto::Ptr& photo : album->photos())
-            EXPECT_TRUE(photo->hasFile()) << photo->pid().toStdString();
-    }
+    world.library().pauseQueueItemDownload(channel); // resume
+    ASSERT_TRUE(world.waitForEmptyQueue());
+    QStringList all;
+    for (int i = 0; i < 9; ++i)
+        all << QStringLiteral("a-%1").arg(i);
+    EXPECT_EQ(pids(album), all) << "in order, none twice, none lost";
+    EXPECT_EQ(source->contentCalls(), 9) << "each item is fetched once";
+    EXPECT_EQ(task->photoCount(), 9);
+    EXPECT_EQ(task->totalPhotos(), 9);
+    EXPECT_EQ(QDir(album->path()).entryList({"*.jpg"}, QDir::Files).size(), 9) << "one file per photo";
+    for (const GXPLPhoto::Ptr& photo : album->photos())
+        EXPECT_TRUE(photo->hasFile()) << photo->pid().toStdString();
 }
 
-TEST(GalleryStore, APauseAskedForWhileAlbumsAreListedStillEndsPaused)
+INSTANTIATE_TEST_SUITE_P(ItemsInParallel, GalleryStorePause, ::testing::Values(1, 3, 4),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
+
+TEST_F(GalleryStore, APauseAskedForWhileAlbumsAreListedStillEndsPaused)
 {
     // Between items the downloader lists new albums; a pause asked for then
     // must not leave the task "pause requested" with nobody holding it.
-    Quiet quiet;
-    GalleryWorld world;
-    auto source = ScriptedSource::shared();
     source->setAlbum("A", "Album A", items("a", 4));
     GXChannel::Ptr online = world.addOnlineChannel("Listing");
     source->closeListGate();
-    world.library().downloadItems({{online->uuid(), {}}});
+    request(online);
     ASSERT_TRUE(source->waitForListCalls(1));
-    GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+    GXPLChannel::Ptr channel = galleryChannel(online);
     const GXPLQueueItem::Ptr task = world.library().getQueueItemByPLChannel(channel);
     ASSERT_TRUE(task);
     world.library().pauseQueueItemDownload(channel);
@@ -271,17 +258,12 @@ TEST(GalleryStore, APauseAskedForWhileAlbumsAreListedStillEndsPaused)
     EXPECT_EQ(channel->photoCount(), 4);
 }
 
-TEST(GalleryStore, StopRemovesAPausedTaskAtOnceAndARunningOneAfterItsItem)
+TEST_F(GalleryStore, StopRemovesAPausedTaskAtOnceAndARunningOneAfterItsItem)
 {
-    Quiet quiet;
-    GalleryWorld world;
-    auto source = ScriptedSource::shared();
     source->setAlbum("A", "Album A", items("a", 30));
     GXChannel::Ptr online = world.addOnlineChannel("Stopping");
-    source->closeGate();
-    world.library().downloadItems({{online->uuid(), {}}});
-    ASSERT_TRUE(source->waitForContentCalls(1));
-    GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+    GXPLChannel::Ptr channel = startHeld(online);
+    ASSERT_TRUE(channel);
     const GXPLQueueItem::Ptr task = world.library().getQueueItemByPLChannel(channel);
     ASSERT_TRUE(task);
 
@@ -295,7 +277,7 @@ TEST(GalleryStore, StopRemovesAPausedTaskAtOnceAndARunningOneAfterItsItem)
 
     // A paused task leaves at once.
     source->closeGate();
-    world.library().downloadItems({{online->uuid(), {}}});
+    request(online);
     world.library().waitForPendingRequests();
     const GXPLQueueItem::Ptr second = world.library().getQueueItemByPLChannel(channel);
     ASSERT_TRUE(second);
@@ -307,20 +289,15 @@ TEST(GalleryStore, StopRemovesAPausedTaskAtOnceAndARunningOneAfterItsItem)
     EXPECT_TRUE(world.library().isDownloadQueueEmpty());
 }
 
-TEST(GalleryStore, ANewRequestCancelsAPendingStop)
+TEST_F(GalleryStore, ANewRequestCancelsAPendingStop)
 {
-    Quiet quiet;
-    GalleryWorld world;
-    auto source = ScriptedSource::shared();
     source->setAlbum("A", "Album A", items("a", 3));
     source->setAlbum("B", "Album B", items("b", 2));
     GXChannel::Ptr online = world.addOnlineChannel("Changing mind");
-    source->closeGate();
-    world.library().downloadItems({{online->uuid(), {QStringLiteral("A")}}});
-    ASSERT_TRUE(source->waitForContentCalls(1));
-    GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+    GXPLChannel::Ptr channel = startHeld(online, {QStringLiteral("A")});
+    ASSERT_TRUE(channel);
     world.library().stopQueueItemDownload(channel);
-    world.library().downloadItems({{online->uuid(), {QStringLiteral("B")}}});
+    request(online, {QStringLiteral("B")});
     world.library().waitForPendingRequests();
     EXPECT_EQ(world.library().getQueueItemByPLChannel(channel)->status(), GXPLQueueItem::Downloading);
     source->openGate();
@@ -330,17 +307,13 @@ TEST(GalleryStore, ANewRequestCancelsAPendingStop)
     EXPECT_EQ(channel->albums()[1]->photoCount(), 2);
 }
 
-TEST(GalleryStore, UpdateRefreshesHeldAlbumsOrPurgesWhenTheSourceAsks)
+TEST_F(GalleryStore, UpdateRefreshesHeldAlbumsOrPurgesWhenTheSourceAsks)
 {
-    Quiet quiet;
-    GalleryWorld world;
-    auto source = ScriptedSource::shared();
     source->setAlbum("A", "Album A", items("a", 2));
     source->setAlbum("B", "Album B", items("b", 2));
     GXChannel::Ptr online = world.addOnlineChannel("Updating");
-    world.library().downloadItems({{online->uuid(), {QStringLiteral("A")}}});
-    ASSERT_TRUE(world.waitForEmptyQueue());
-    GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+    ASSERT_TRUE(download(online, {QStringLiteral("A")}));
+    GXPLChannel::Ptr channel = galleryChannel(online);
     GXPLAlbum::Ptr album = channel->albums().at(0);
     const QString oldFolder = album->path();
 
@@ -364,21 +337,15 @@ TEST(GalleryStore, UpdateRefreshesHeldAlbumsOrPurgesWhenTheSourceAsks)
     EXPECT_EQ(albums[1]->photoCount(), 2);
 }
 
-TEST(GalleryStore, AnUpdateIsAnnouncedOnceItHasBeenHandled)
+TEST_F(GalleryStore, AnUpdateIsAnnouncedOnceItHasBeenHandled)
 {
     // The main window redraws its tables on the notice; an update that joins
     // a running task makes no new task and would otherwise pass unnoticed.
-    Quiet quiet;
-    GalleryWorld world;
-    auto source = ScriptedSource::shared();
     source->setAlbum("A", "Album A", items("a", 4));
     GXChannel::Ptr online = world.addOnlineChannel("Announced");
-    source->closeGate();
-    world.library().downloadItems({{online->uuid(), {}}});
-    ASSERT_TRUE(source->waitForContentCalls(1));
-    world.library().waitForPendingRequests();
-    GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+    GXPLChannel::Ptr channel = startHeld(online);
     ASSERT_TRUE(channel);
+    world.library().waitForPendingRequests();
 
     const int before = world.notifications("DownloadInfoModified");
     world.library().updateAlbums(std::nullopt, channel);
@@ -389,17 +356,12 @@ TEST(GalleryStore, AnUpdateIsAnnouncedOnceItHasBeenHandled)
     ASSERT_TRUE(world.waitForEmptyQueue());
 }
 
-TEST(GalleryStore, RemovingAChannelWhileItDownloadsLeavesNoFolderBehind)
+TEST_F(GalleryStore, RemovingAChannelWhileItDownloadsLeavesNoFolderBehind)
 {
-    Quiet quiet;
-    GalleryWorld world;
-    auto source = ScriptedSource::shared();
     source->setAlbum("A", "Album A", items("a", 20));
     GXChannel::Ptr online = world.addOnlineChannel("Removing");
-    source->closeGate();
-    world.library().downloadItems({{online->uuid(), {}}});
-    ASSERT_TRUE(source->waitForContentCalls(1));
-    GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+    GXPLChannel::Ptr channel = startHeld(online);
+    ASSERT_TRUE(channel);
     const QString folder = channel->path();
 
     world.library().removeChannel(channel);
@@ -412,17 +374,13 @@ TEST(GalleryStore, RemovingAChannelWhileItDownloadsLeavesNoFolderBehind)
               QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<channels/>"));
 }
 
-TEST(GalleryStore, RemovingAnAlbumOrPhotoRewritesItsIndex)
+TEST_F(GalleryStore, RemovingAnAlbumOrPhotoRewritesItsIndex)
 {
-    Quiet quiet;
-    GalleryWorld world;
-    auto source = ScriptedSource::shared();
     source->setAlbum("A", "Album A", items("a", 2));
     source->setAlbum("B", "Album B", items("b", 1));
     GXChannel::Ptr online = world.addOnlineChannel("Pruning");
-    world.library().downloadItems({{online->uuid(), {}}});
-    ASSERT_TRUE(world.waitForEmptyQueue());
-    GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+    ASSERT_TRUE(download(online));
+    GXPLChannel::Ptr channel = galleryChannel(online);
     GXPLAlbum::Ptr a = channel->albums().at(0);
     GXPLPhoto::Ptr photo = a->photos().at(0);
     const QString file = photo->path();
@@ -442,16 +400,12 @@ TEST(GalleryStore, RemovingAnAlbumOrPhotoRewritesItsIndex)
     EXPECT_EQ(world.notifications("PhotoLibraryModified"), before + 2);
 }
 
-TEST(GalleryStore, AChannelOrAlbumWhoseFolderCannotBeDeletedStays)
+TEST_F(GalleryStore, AChannelOrAlbumWhoseFolderCannotBeDeletedStays)
 {
-    Quiet quiet;
-    GalleryWorld world;
-    auto source = ScriptedSource::shared();
     source->setAlbum("A", "Album A", items("a", 1));
     GXChannel::Ptr online = world.addOnlineChannel("Unplugged");
-    world.library().downloadItems({{online->uuid(), {}}});
-    ASSERT_TRUE(world.waitForEmptyQueue());
-    GXPLChannel::Ptr channel = world.library().findChannelByUUID(online->uuid());
+    ASSERT_TRUE(download(online));
+    GXPLChannel::Ptr channel = galleryChannel(online);
     ASSERT_TRUE(channel);
     GXPLAlbum::Ptr album = channel->albums().at(0);
 
@@ -479,7 +433,7 @@ TEST(GalleryStore, AChannelOrAlbumWhoseFolderCannotBeDeletedStays)
     EXPECT_EQ(world.notifications("PhotoLibraryModified"), before + 1);
 }
 
-TEST(GalleryStore, TheDefaultFolderIsInTheDocumentsFolder)
+TEST(GalleryStoreLocation, TheDefaultFolderIsInTheDocumentsFolder)
 {
     pw::test::ScopedHome home;
     pw::test::TempDir seeds;

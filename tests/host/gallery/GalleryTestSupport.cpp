@@ -1,7 +1,9 @@
 #include "GalleryTestSupport.h"
 
 #include "plugins/GXPictroveManager.h"
+#include "gallery/GXPLPhoto.h"
 #include "gallery/GXPhotoLibraryViewer.h"
+#include "gxaddon/GXLog.h"
 #include "platform/Exif.h"
 #include "platform/ClockWait.h"
 #include "platform/Image.h"
@@ -48,6 +50,33 @@ QByteArray quarteredJpeg(QSize size, const pw::Value& properties)
     painter.fillRect(w, h, size.width() - w, size.height() - h, Qt::yellow);
     painter.end();
     return encode(image, properties);
+}
+
+std::vector<ScriptedItem> items(const QString& prefix, int count, QSize size, QColor color)
+{
+    std::vector<ScriptedItem> list;
+    for (int i = 0; i < count; ++i)
+        list.push_back({QStringLiteral("%1-%2").arg(prefix).arg(i), QStringLiteral("%1 #%2").arg(prefix).arg(i),
+                        jpeg(size, color.isValid() ? color : QColor::fromHsv((i * 40) % 360, 200, 200))});
+    return list;
+}
+
+Quiet::Quiet()
+{
+    GXLog::setSink([](const QString&) {});
+}
+
+Quiet::~Quiet()
+{
+    GXLog::setSink(nullptr);
+}
+
+QStringList pids(const GXPLAlbum::Ptr& album)
+{
+    QStringList out;
+    for (const GXPLPhoto::Ptr& photo : album->photos())
+        out << photo->pid();
+    return out;
 }
 
 std::shared_ptr<ScriptedSource> ScriptedSource::shared()

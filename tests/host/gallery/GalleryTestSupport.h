@@ -7,6 +7,7 @@
 #include "channels/GXChannel.h"
 #include "channels/GXChannelManager.h"
 #include "config/GXConfigurationManager.h"
+#include "gallery/GXPLAlbum.h"
 #include "gallery/GXPhotoLibraryManager.h"
 #include "gallery/GXPhotoLibraryViewer.h"
 #include "plugins/GXPictroveManager.h"
@@ -21,6 +22,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <condition_variable>
@@ -51,6 +53,19 @@ struct ScriptedItem {
     pw::Value exif;     // Null: the properties read from the bytes
     bool copyrighted = false;
     bool missing = false; // no content at all
+};
+
+// `count` items "<prefix>-<i>" titled "<prefix> #<i>", each a `size` JPEG of
+// `color`, or of a hue of its own when `color` is invalid.
+std::vector<ScriptedItem> items(const QString& prefix, int count, QSize size = QSize(64, 48), QColor color = QColor());
+
+// While it lives, the log goes nowhere.
+class Quiet {
+public:
+    Quiet();
+    ~Quiet();
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
 };
 
 class ScriptedSource : public GXPictrove {
@@ -113,6 +128,9 @@ private:
     std::atomic<bool> m_customLayout{false};
     std::atomic<bool> m_purge{false};
 };
+
+// The pids of the album's photos, in its order.
+QStringList pids(const GXPLAlbum::Ptr& album);
 
 // Moves the clock on in steps of 0.1 s (each step waits until the threads on
 // the clock are idle) until the predicate holds or `seconds` have passed.

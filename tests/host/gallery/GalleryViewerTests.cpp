@@ -22,19 +22,10 @@ using namespace gallerytest;
 
 namespace {
 
-class Quiet {
-public:
-    Quiet() { GXLog::setSink([](const QString&) {}); }
-    ~Quiet() { GXLog::setSink(nullptr); }
-};
-
-std::vector<ScriptedItem> items(const QString& prefix, int count)
+// Small grey pictures.
+std::vector<ScriptedItem> grayItems(const QString& prefix, int count)
 {
-    std::vector<ScriptedItem> list;
-    for (int i = 0; i < count; ++i)
-        list.push_back({QStringLiteral("%1-%2").arg(prefix).arg(i), QStringLiteral("%1 #%2").arg(prefix).arg(i),
-                        jpeg(QSize(40, 30), Qt::gray)});
-    return list;
+    return items(prefix, count, QSize(40, 30), Qt::gray);
 }
 
 // Downloads every album of a new online channel into the world's gallery.
@@ -216,7 +207,7 @@ TEST(GalleryViewer, LayoutAndSourceNameFollowTheOnlineChannel)
     Quiet quiet;
     GalleryWorld world;
     auto source = ScriptedSource::shared();
-    source->setAlbum("A", "A", items("a", 1));
+    source->setAlbum("A", "A", grayItems("a", 1));
     GXPLChannel::Ptr channel = downloadChannel(world, "Drawn");
     ASSERT_TRUE(channel);
     auto viewer = world.viewer();
@@ -237,7 +228,7 @@ TEST(GalleryViewer, ASourceThatDrawsItsSlidesIsStoredAsFinishedSlides)
     Quiet quiet;
     GalleryWorld world;
     auto source = ScriptedSource::shared();
-    source->setAlbum("A", "A", items("a", 2));
+    source->setAlbum("A", "A", grayItems("a", 2));
     source->setCustomLayout(true);
     GXPLChannel::Ptr channel = downloadChannel(world, "Pages");
     ASSERT_TRUE(channel);
@@ -284,7 +275,7 @@ protected:
 
 TEST_F(GalleryPlayback, AGalleryPhotoStartsTheShowAtItsSlide)
 {
-    ScriptedSource::shared()->setAlbum("A", "A", items("a", 7));
+    ScriptedSource::shared()->setAlbum("A", "A", grayItems("a", 7));
     GXPLChannel::Ptr channel = download("First");
     ASSERT_TRUE(channel);
     const GXPLPhoto::Ptr fifth = channel->albums()[0]->photos()[4];
@@ -304,11 +295,11 @@ TEST_F(GalleryPlayback, AGalleryPhotoStartsTheShowAtItsSlide)
 TEST_F(GalleryPlayback, AnAlbumOfTheSecondChannelStartsThereAtItsFirstSlide)
 {
     auto source = ScriptedSource::shared();
-    source->setAlbum("A", "A", items("a", 2));
+    source->setAlbum("A", "A", grayItems("a", 2));
     ASSERT_TRUE(download("First"));
     source->reset(world.clock());
-    source->setAlbum("B", "B", items("b", 2));
-    source->setAlbum("C", "C", items("c", 3));
+    source->setAlbum("B", "B", grayItems("b", 2));
+    source->setAlbum("C", "C", grayItems("c", 3));
     GXPLChannel::Ptr second = download("Second");
     ASSERT_TRUE(second);
     ASSERT_EQ(second->albums().size(), 2u);
@@ -331,7 +322,7 @@ TEST_F(GalleryPlayback, AnEmptyGalleryPlaysNothing)
 
 TEST_F(GalleryPlayback, RemovingTheChannelWhileItPlaysKeepsTheShowGoing)
 {
-    ScriptedSource::shared()->setAlbum("A", "A", items("a", 3));
+    ScriptedSource::shared()->setAlbum("A", "A", grayItems("a", 3));
     GXPLChannel::Ptr channel = download("Removed");
     ASSERT_TRUE(channel);
 
