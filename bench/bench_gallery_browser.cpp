@@ -77,7 +77,7 @@ QStringList writeGallery(const QString& root)
 double floorSeconds(const QStringList& files)
 {
     QThreadPool pool;
-    pool.setMaxThreadCount(GXPLThumbnailCache::kReaders);
+    pool.setMaxThreadCount(GXPLThumbnailCache::readerCount());
     const auto start = std::chrono::steady_clock::now();
     for (const QString& file : files)
         pool.start([file] { benchmark::DoNotOptimize(GXPLThumbnailCache::readThumbnail(file)); });

@@ -4,11 +4,14 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QRunnable>
+#include <QThread>
+
+#include <algorithm>
 
 GXPLThumbnailCache::GXPLThumbnailCache(QObject* parent, qint64 budgetBytes)
     : QObject(parent)
 {
-    m_pool.setMaxThreadCount(kReaders);
+    m_pool.setMaxThreadCount(readerCount());
     m_pool.setObjectName(QStringLiteral("gallery thumbnails"));
     m_cache.setMaxCost(qsizetype(std::max<qint64>(budgetBytes, 1 << 20)));
 }
@@ -17,6 +20,11 @@ GXPLThumbnailCache::~GXPLThumbnailCache()
 {
     m_pool.clear();
     m_pool.waitForDone();
+}
+
+int GXPLThumbnailCache::readerCount()
+{
+    return std::clamp(QThread::idealThreadCount() - 1, 2, 8);
 }
 
 QImage GXPLThumbnailCache::readThumbnail(const QString& path, int side)

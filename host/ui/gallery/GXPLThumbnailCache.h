@@ -20,8 +20,9 @@ class GXPLThumbnailCache : public QObject {
 public:
     // The longest side of a kept thumbnail; the browser scales it for its zoom.
     static constexpr int kThumbnailSide = 160;
-    // Threads reading thumbnails.
-    static constexpr int kReaders = 4;
+    // Threads reading thumbnails: one a core but the main thread's, from two
+    // to eight; a first screen is some forty decodes.
+    static int readerCount();
 
     explicit GXPLThumbnailCache(QObject* parent = nullptr, qint64 budgetBytes = 96ll << 20);
     ~GXPLThumbnailCache() override;
