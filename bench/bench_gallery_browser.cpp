@@ -130,11 +130,15 @@ void BM_GalleryBrowserOpen(benchmark::State& state)
         int ready = 0;
         QObject::connect(&model->thumbnails(), &GXPLThumbnailCache::thumbnailReady, [&] { ++ready; });
 
-        // The event loop's turns, timed by a timer that fires at every turn.
+        // The event loop's turns, timed by a timer due every millisecond, which
+        // a stall holds back. (One due at every turn would keep the main thread
+        // busy: on a loaded machine it takes a core from the readers and times
+        // its own time slices.)
         QElapsedTimer clock;
         qint64 lastTurn = 0, longestGap = 0;
         QTimer turns;
-        turns.setInterval(0);
+        turns.setTimerType(Qt::PreciseTimer);
+        turns.setInterval(1);
         QObject::connect(&turns, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
             longestGap = std::max(longestGap, now - lastTurn);
@@ -147,12 +151,12 @@ void BM_GalleryBrowserOpen(benchmark::State& state)
         page->resize(1024, 768);
         page->show();
         while (!firstScreenDrawn(browser, model) && clock.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double firstScreen = double(clock.nsecsElapsed()) / 1e9;
         for (int row = 0; row < model->rowCount(); ++row)
             model->index(row, 0).data(Qt::DecorationRole);
         while (ready < kPhotos && clock.elapsed() < 120000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double all = double(clock.nsecsElapsed()) / 1e9;
         turns.stop();
 
