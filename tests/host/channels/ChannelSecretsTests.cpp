@@ -2,11 +2,10 @@
 // manager has their source move it into the store when the channel file is
 // loaded and before every export, and never exports it in clear.
 
-#include "channels/GXChannelManager.h"
-#include "plugins/GXPictroveManager.h"
+#include "FakeSource.h"
 
-#include "platform/Clock.h"
-#include "platform/NotificationCenter.h"
+#include "channels/GXChannelManager.h"
+#include "pictrove/GXPictrove.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -108,15 +107,8 @@ private:
 // The services of these tests: the secret-keeping source is their one built-in source.
 const GXHostServices& secretServices()
 {
-    static const GXHostServices* services = [] {
-        static GXPictroveManager plugins({}, {SecretKeepingSource::shared()});
-        auto* s = new GXHostServices;
-        s->clock = pw::Clock::system();
-        s->notificationCenter = &pw::NotificationCenter::defaultCenter();
-        s->plugins = &plugins;
-        return s;
-    }();
-    return *services;
+    static const GXHostServices& services = servicesWithSource(SecretKeepingSource::shared());
+    return services;
 }
 
 const QByteArray kOldSettings = SecretKeepingSource::settings({{"password", "hunter2"}, {"user", "me"}});

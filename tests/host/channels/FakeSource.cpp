@@ -1,8 +1,7 @@
 #include "FakeSource.h"
 
 #include "plugins/GXPictroveManager.h"
-#include "platform/Clock.h"
-#include "platform/NotificationCenter.h"
+#include "support/HostTestSupport.h"
 
 #include <chrono>
 
@@ -12,17 +11,17 @@ std::shared_ptr<FakeSource> FakeSource::shared()
     return *source;
 }
 
+const GXHostServices& servicesWithSource(std::shared_ptr<GXPictrove> source)
+{
+    auto* services = new GXHostServices(pw::test::bareServices());
+    services->plugins = new GXPictroveManager(QStringList{}, {std::move(source)});
+    return *services;
+}
+
 const GXHostServices& fakeServices()
 {
-    static const GXHostServices* services = [] {
-        static GXPictroveManager plugins({}, {FakeSource::shared()});
-        auto* s = new GXHostServices;
-        s->clock = pw::Clock::system();
-        s->notificationCenter = &pw::NotificationCenter::defaultCenter();
-        s->plugins = &plugins;
-        return s;
-    }();
-    return *services;
+    static const GXHostServices& services = servicesWithSource(FakeSource::shared());
+    return services;
 }
 
 void FakeSource::reset()

@@ -49,7 +49,10 @@ private:
 // A channel info fed by the fake source.
 GXChannelInfo::Ptr fakeChannelInfo(const QString& title);
 
-// Services whose plug-in host holds the fake source as its one built-in
-// source, posting on the default centre, on the system clock. They live as long
-// as the test binary.
+// Services whose plug-in host holds `source` as its one built-in source,
+// posting on the default centre, on the system clock. A new set at each call;
+// it lives as long as the test binary.
+const GXHostServices& servicesWithSource(std::shared_ptr<GXPictrove> source);
+
+// The services of servicesWithSource(FakeSource::shared()), made once.
 const GXHostServices& fakeServices();
