@@ -276,12 +276,24 @@ TEST(GalleryIndex, AFailedIndexWriteIsLoggedAndReported)
     EXPECT_TRUE(lines.contains("albums.xml")) << lines.toStdString();
 }
 
-TEST(GalleryPhotoFile, AContentPictureIsStoredFittedUprightWithItsPropertiesWrittenBack)
-{
+// An album "a" of a gallery channel, with the photo files of its photos.
+class GalleryPhotoFile : public ::testing::Test {
+protected:
+    // A new photo of the album, not yet in its list.
+    GXPLPhoto::Ptr photoInAlbum()
+    {
+        GXPLPhoto::Ptr photo = GXPLPhoto::photo();
+        photo->setAlbum(album);
+        return photo;
+    }
+
     GalleryWorld world;
     GXPLChannel::Ptr channel = makeChannel(world);
     GXPLAlbum::Ptr album = makeAlbum(channel, kAlbumID, "a");
+};
 
+TEST_F(GalleryPhotoFile, AContentPictureIsStoredFittedUprightWithItsPropertiesWrittenBack)
+{
     struct Case {
         const char* name;
         QSize stored;
@@ -304,8 +316,7 @@ TEST(GalleryPhotoFile, AContentPictureIsStoredFittedUprightWithItsPropertiesWrit
         const pw::Value properties = exif;
         GXContent::Ptr content = contentWith(quarteredJpeg(c.stored), properties);
 
-        GXPLPhoto::Ptr photo = GXPLPhoto::photo();
-        photo->setAlbum(album);
+        GXPLPhoto::Ptr photo = photoInAlbum();
         ASSERT_TRUE(photo->saveImageFromContent(content)) << c.name;
         const pw::Image::Ptr stored = photo->image();
         ASSERT_TRUE(stored) << c.name;
@@ -336,13 +347,9 @@ TEST(GalleryPhotoFile, AContentPictureIsStoredFittedUprightWithItsPropertiesWrit
     }
 }
 
-TEST(GalleryPhotoFile, AFinishedSlideIsStoredAtItsSizeWithoutProperties)
+TEST_F(GalleryPhotoFile, AFinishedSlideIsStoredAtItsSizeWithoutProperties)
 {
-    GalleryWorld world;
-    GXPLChannel::Ptr channel = makeChannel(world);
-    GXPLAlbum::Ptr album = makeAlbum(channel, kAlbumID, "a");
-    GXPLPhoto::Ptr photo = GXPLPhoto::photo();
-    photo->setAlbum(album);
+    GXPLPhoto::Ptr photo = photoInAlbum();
     QImage slide(800, 480, QImage::Format_RGB32);
     slide.fill(Qt::green);
     ASSERT_TRUE(photo->saveImage(slide));
@@ -353,13 +360,9 @@ TEST(GalleryPhotoFile, AFinishedSlideIsStoredAtItsSizeWithoutProperties)
     EXPECT_FALSE(stored->properties().integerForKey("Orientation"));
 }
 
-TEST(GalleryPhotoFile, NothingToWriteOrAFailedWriteAnswersNo)
+TEST_F(GalleryPhotoFile, NothingToWriteOrAFailedWriteAnswersNo)
 {
-    GalleryWorld world;
-    GXPLChannel::Ptr channel = makeChannel(world);
-    GXPLAlbum::Ptr album = makeAlbum(channel, kAlbumID, "a");
-    GXPLPhoto::Ptr photo = GXPLPhoto::photo();
-    photo->setAlbum(album);
+    GXPLPhoto::Ptr photo = photoInAlbum();
     QuietLog log;
     EXPECT_FALSE(photo->saveImageFromContent(GXContent::content())) << "no picture";
     EXPECT_FALSE(photo->saveImageFromContent(nullptr));
@@ -375,11 +378,8 @@ TEST(GalleryPhotoFile, NothingToWriteOrAFailedWriteAnswersNo)
     EXPECT_FALSE(outside->saveImage(QImage(QSize(4, 3), QImage::Format_RGB32)));
 }
 
-TEST(GalleryPhotoFile, BytesForABoxAreTheStoredOnesWhenThePictureFits)
+TEST_F(GalleryPhotoFile, BytesForABoxAreTheStoredOnesWhenThePictureFits)
 {
-    GalleryWorld world;
-    GXPLChannel::Ptr channel = makeChannel(world);
-    GXPLAlbum::Ptr album = makeAlbum(channel, kAlbumID, "a");
     struct Case {
         QSize stored;
         bool unchanged;
@@ -392,8 +392,7 @@ TEST(GalleryPhotoFile, BytesForABoxAreTheStoredOnesWhenThePictureFits)
         {QSize(700, 960), false, QSize(700, 960)},
     };
     for (const Case& c : cases) {
-        GXPLPhoto::Ptr photo = GXPLPhoto::photo();
-        photo->setAlbum(album);
+        GXPLPhoto::Ptr photo = photoInAlbum();
         const QByteArray bytes =
             jpeg(c.stored, Qt::blue, pw::Dictionary{{"{TIFF}", pw::Dictionary{{"Model", "K"}}}}, 60);
         ASSERT_TRUE(photo->writeImageData(bytes));
@@ -404,8 +403,7 @@ TEST(GalleryPhotoFile, BytesForABoxAreTheStoredOnesWhenThePictureFits)
         EXPECT_EQ(image->pixelSize(), c.expected);
         EXPECT_TRUE(image->properties().dictionaryForKey("{TIFF}")) << "properties travel along";
     }
-    GXPLPhoto::Ptr missing = GXPLPhoto::photo();
-    missing->setAlbum(album);
+    GXPLPhoto::Ptr missing = photoInAlbum();
     EXPECT_TRUE(missing->imageDataForResolution(QSizeF(960, 960)).isEmpty());
 }
 
