@@ -13,14 +13,11 @@
 
 namespace {
 
-class ContentCache : public ::testing::Test {
+class ContentCache : public ScriptedSourcesTest {
 protected:
     void SetUp() override
     {
-        GXLog::setSink([](const QString&) {});
-        clock = std::make_shared<pw::ManualClock>();
-        for (const auto& s : ScriptedSource::all())
-            s->reset(clock);
+        ScriptedSourcesTest::SetUp();
         loop = std::make_unique<pw::RunLoopThread>(QStringLiteral("playing"), clock);
         loop->start();
         cache = std::make_unique<GXContentCacheManager>(*loop);
@@ -29,14 +26,13 @@ protected:
     {
         cache.reset();
         loop->stop();
-        GXLog::setSink(nullptr);
+        ScriptedSourcesTest::TearDown();
     }
 
     GXContentListItem::Ptr item(size_t sourceIndex, const QString& parameter)
     {
         return GXContentListItem::contentListItemWithSource(ScriptedSource::all().at(sourceIndex), parameter);
     }
-    ScriptedSource& source(size_t index) { return *ScriptedSource::all().at(index); }
 
     // Brings `it` into the cache: one miss, then the dispatcher and the fetch.
     void fill(const GXContentListItem::Ptr& it)
@@ -45,7 +41,6 @@ protected:
         clock->advance(1.0);
     }
 
-    std::shared_ptr<pw::ManualClock> clock;
     std::unique_ptr<pw::RunLoopThread> loop;
     std::unique_ptr<GXContentCacheManager> cache;
 };

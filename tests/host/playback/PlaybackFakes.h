@@ -1,11 +1,16 @@
 #pragma once
 // Fakes for the playback tests: scripted sources (albums, content lists and
 // contents with nil answers, delays and exceptions), the built-in sources of
-// the tests' plug-in hosts, and a display that records what it gets.
+// the tests' plug-in hosts, a display that records what it gets, and the
+// fixture the engine's and the cache's tests start from.
 
 #include "playback/GXTerminal.h"
 #include "pictrove/GXPictrove.h"
+#include "gxaddon/GXLog.h"
 #include "platform/Clock.h"
+#include "doubles/ManualClock.h"
+
+#include <gtest/gtest.h>
 
 #include <QString>
 #include <QStringList>
@@ -104,4 +109,22 @@ public:
 private:
     mutable std::mutex m_lock;
     std::vector<Event> m_events;
+};
+
+// A hand-driven clock with every scripted source reset onto it; the log goes
+// nowhere.
+class ScriptedSourcesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GXLog::setSink([](const QString&) {});
+        clock = std::make_shared<pw::ManualClock>();
+        for (const auto& s : ScriptedSource::all())
+            s->reset(clock);
+    }
+    void TearDown() override { GXLog::setSink(nullptr); }
+
+    ScriptedSource& source(size_t index) { return *ScriptedSource::all().at(index); }
+
+    std::shared_ptr<pw::ManualClock> clock;
 };

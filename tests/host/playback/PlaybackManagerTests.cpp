@@ -33,14 +33,11 @@ namespace {
 using namespace GXSettingsKeys;
 using Albums = std::vector<std::pair<QString, int>>;
 
-class PlaybackEngine : public ::testing::Test {
+class PlaybackEngine : public ScriptedSourcesTest {
 protected:
     void SetUp() override
     {
-        GXLog::setSink([](const QString&) {});
-        clock = std::make_shared<pw::ManualClock>();
-        for (const auto& s : ScriptedSource::all())
-            s->reset(clock);
+        ScriptedSourcesTest::SetUp();
         plugins = std::make_unique<GXPictroveManager>(QStringList{}, ScriptedSource::asBuiltInSources());
         services.clock = clock;
         services.notificationCenter = &center;
@@ -69,7 +66,7 @@ protected:
         engine.reset();
         terminals.reset();
         center.removeObserver(changedToken);
-        GXLog::setSink(nullptr);
+        ScriptedSourcesTest::TearDown();
     }
 
     // Settings are read at each use, so a test may set them before or after making the engine.
@@ -95,7 +92,6 @@ protected:
         return channels->addChannelByChannelInfo(info);
     }
 
-    ScriptedSource& source(size_t index) { return *ScriptedSource::all().at(index); }
     GXPlaylist::Ptr allChannels() { return channels->firstPlaylist(); }
 
     // Moves virtual time on in small steps until `done` holds; false after `limit` seconds.
@@ -133,7 +129,6 @@ protected:
 
     pw::test::ScopedHome home;
     pw::test::TempDir seeds;
-    std::shared_ptr<pw::ManualClock> clock;
     pw::NotificationCenter center;
     GXHostServices services;
     std::unique_ptr<GXPictroveManager> plugins;
