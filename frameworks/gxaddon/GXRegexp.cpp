@@ -46,7 +46,7 @@ struct Weight {
     }
 };
 
-// The largest count of an interval "{m}", "{m,}" or "{m,n}" at `at` (just past
+// The largest count of an interval "{m}", "{m,}", "{m,n}" or "{,n}" at `at` (just past
 // the '{'), and where it ends; nothing when it is no interval (a plain '{').
 std::optional<std::pair<int64_t, qsizetype>> interval(const QByteArray& p, qsizetype at)
 {
@@ -64,7 +64,8 @@ std::optional<std::pair<int64_t, qsizetype>> interval(const QByteArray& p, qsize
             return std::nullopt;
         }
     }
-    if (i >= p.size() || numbers[0] < 0)
+    // "{,n}" is "{0,n}" to the matcher.
+    if (i >= p.size() || (numbers[0] < 0 && which == 0))
         return std::nullopt;
     return std::make_pair(std::max<int64_t>({numbers[0], numbers[1], 1}), i + 1);
 }

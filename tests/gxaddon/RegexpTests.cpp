@@ -152,6 +152,7 @@ TEST(GXRegexp, PatternsPastTheLimitsAreRefusedWithALogLine)
         {"a repeated group holding a back-reference", QStringLiteral("(a)(b\\1)+")},
         {"a back-reference beside repeated groups", QStringLiteral("(a|(a)(|a)+|b)?(a|(a)(|a)+|b)?\\1")},
         {"a huge repeat count", QStringLiteral("x{1,32767}")},
+        {"a huge repeat count without its minimum", QStringLiteral("x{,31031}")},
         {"repeat counts that multiply", QStringLiteral("(a{1,100}){1,100}")},
     };
     for (const auto& [name, pattern] : refused) {
@@ -169,6 +170,7 @@ TEST(GXRegexp, PatternsPastTheLimitsAreRefusedWithALogLine)
         {QStringLiteral("((a+)b)+"), QStringLiteral("aab")},
         {QStringLiteral("(a)\\1"), QStringLiteral("aa")},
         {QStringLiteral("a{1,100}b{1,9}"), QStringLiteral("ab")},
+        {QStringLiteral("xa{,3}b"), QStringLiteral("xaab")},
     };
     for (const auto& [pattern, subject] : accepted)
         EXPECT_TRUE(GXRegexp(pattern).match(subject)) << pattern.toStdString();
