@@ -82,6 +82,14 @@ protected:
         return *engine;
     }
 
+    // Makes the engine and plays every channel, from `channel` on.
+    GXPlaybackManager& playFrom(const GXChannel::Ptr& channel)
+    {
+        GXPlaybackManager& e = makeEngine();
+        e.playContent(allChannels(), channel, nullptr);
+        return e;
+    }
+
     GXChannel::Ptr addChannel(size_t sourceIndex, const QString& title, Albums albums)
     {
         const auto& source = ScriptedSource::all().at(sourceIndex);
@@ -171,9 +179,7 @@ TEST_F(PlaybackEngine, PlaysAnAlbumSlideBySlideToEveryDisplay)
     auto second = std::make_shared<RecordingDisplay>();
     terminals->registerTerminal(second);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 3}});
-    auto& e = makeEngine();
-
-    e.playContent(allChannels(), alpha, nullptr);
+    auto& e = playFrom(alpha);
     // A start from another thread while stopped is visible before the call returns.
     EXPECT_EQ(e.state(), GXPlaybackManager::Playing);
     EXPECT_GE(changedPosts.load(), 1);
@@ -219,8 +225,7 @@ TEST_F(PlaybackEngine, SlidesFollowTheSlideInterval)
 {
     setSetting(kSlideShowInterval, 7.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 3}});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    playFrom(alpha);
     ASSERT_TRUE(advanceUntil(slideCount(2), 60));
     const double second = now();
     ASSERT_TRUE(advanceUntil(slideCount(3), 60));
@@ -242,8 +247,7 @@ TEST_P(EndOfChannel, RepeatModeDecidesWhatFollowsTheLastAlbum)
     setSetting(kChannelTimer, GetParam().channelTimer);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 1}, {QStringLiteral("A2"), 1}});
     addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    playFrom(alpha);
     ASSERT_TRUE(advanceUntil(slideCount(3), 120));
     EXPECT_EQ(display->slideTitles().mid(0, 3), GetParam().expected);
 }
@@ -268,8 +272,7 @@ TEST_F(PlaybackEngine, SlideThatNeverArrivesIsSkippedAfter180SecondsAndLateOneIs
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 3}});
     source(0).setContentScript(slideParameter(QStringLiteral("A1"), 1), {-1, false, 0});
     source(0).setContentScript(slideParameter(QStringLiteral("A1"), 2), {12, false, 0});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    playFrom(alpha);
     ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source A:A1/0")), 30));
     const double firstShown = now();
 
@@ -295,8 +298,7 @@ TEST_F(PlaybackEngine, FifthSkippedSlideSwitchesToTheNextChannel)
     addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}});
     for (int i = 0; i < 6; ++i)
         source(0).setContentScript(slideParameter(QStringLiteral("A1"), i), {-1, false, 0});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    auto& e = playFrom(alpha);
 
     clock->advance(4 * 180.0 + 60.0); // four skips: still the same channel
     EXPECT_EQ(e.currentChannel(), alpha);
@@ -314,8 +316,7 @@ TEST_F(PlaybackEngine, FifthSkippedSlideSwitchesToTheNextChannel)
 TEST_F(PlaybackEngine, EmptyAlbumWarnsAndTheNextAlbumFollowsSixSecondsLater)
 {
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("E"), 0}, {QStringLiteral("A2"), 1}});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    playFrom(alpha);
     ASSERT_TRUE(advanceUntil([this] { return !display->osd(GXTerminal::OPWarning).empty(); }, 10));
     const double warned = now();
     EXPECT_EQ(display->osd(GXTerminal::OPWarning).front().text, pw::Bundle::mainBundle().localizedString(kNoContent));
@@ -330,8 +331,7 @@ TEST_F(PlaybackEngine, StaleWarningTimerDoesNotSkipTheNextChannelsFirstAlbum)
     setSetting(kSlideShowInterval, 30.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("E"), 0}});
     addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}, {QStringLiteral("B2"), 1}});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    auto& e = playFrom(alpha);
     ASSERT_TRUE(advanceUntil([this] { return !display->osd(GXTerminal::OPWarning).empty(); }, 10));
 
     clock->advance(1.0);
@@ -361,8 +361,7 @@ TEST_P(ReplacedDuringAWait, TheOldPlaysResultIsDropped)
     setSetting(kSlideShowInterval, 500.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 1}});
     auto beta = addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}, {QStringLiteral("B2"), 1}});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), beta, nullptr);
+    auto& e = playFrom(beta);
     ASSERT_TRUE(advanceUntil(slideCount(1), 10));
     e.next(); // B2: now both of Beta's slides are cached
     ASSERT_TRUE(advanceUntil(slideCount(2), 10));
@@ -439,8 +438,7 @@ TEST_P(StopDuringAWait, TheWaitEndsWithThePlayingThread)
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 1}});
     source(0).setAlbumDelay(c.albumDelay);
     source(0).setContentListDelay(QStringLiteral("A1"), c.listDelay);
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    auto& e = playFrom(alpha);
     clock->advance(1.0); // the loader has begun to wait
 
     // Time stands still meanwhile: only the end of the wait can let it return.
@@ -460,8 +458,7 @@ INSTANTIATE_TEST_SUITE_P(PlaybackEngine, StopDuringAWait,
 TEST_F(PlaybackEngine, PauseCancelsAPendingAlbumStep)
 {
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("E"), 0}, {QStringLiteral("A2"), 1}});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    auto& e = playFrom(alpha);
     ASSERT_TRUE(advanceUntil([this] { return !display->osd(GXTerminal::OPWarning).empty(); }, 10));
     e.pause();
     clock->advance(20.0);
@@ -475,8 +472,7 @@ TEST_F(PlaybackEngine, RefreshWhilePlayingKeepsThePlayingAlbum)
     setSetting(kRepeatMode, 2);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("X"), 2}, {QStringLiteral("Y"), 1}});
     addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    auto& e = playFrom(alpha);
     ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source A:X/0")), 10));
     const auto playing = e.currentAlbum();
 
@@ -499,8 +495,7 @@ TEST_F(PlaybackEngine, AlbumEndingWhileTheAlbumsAreFetchedAgainStaysInTheChannel
     setSetting(kRepeatMode, 2);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("X"), 1}, {QStringLiteral("Y"), 1}});
     addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    auto& e = playFrom(alpha);
     ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source A:X/0")), 10));
 
     // Another part of the program fetches the albums again; the album ends while
@@ -532,8 +527,7 @@ TEST_F(PlaybackEngine, NewIntervalWhilePlayingMovesOnAtOnce)
 {
     setSetting(kSlideShowInterval, 500.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 10}});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    auto& e = playFrom(alpha);
     ASSERT_TRUE(advanceUntil(slideCount(1), 10));
     clock->advance(8.0); // the next slides are fetched meanwhile
     const auto before = display->slideTitles().size();
@@ -549,8 +543,7 @@ TEST_F(PlaybackEngine, PrefetchesTheNextFiveSlidesOfTheAlbum)
 {
     setSetting(kSlideShowInterval, 100.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 8}});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    playFrom(alpha);
     ASSERT_TRUE(advanceUntil(slideCount(1), 10));
     clock->advance(10.0);
     QStringList expected;
@@ -563,8 +556,7 @@ TEST_F(PlaybackEngine, StepsTellThePositionAndCrossAlbumBoundaries)
 {
     setSetting(kSlideShowInterval, 500.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 5}, {QStringLiteral("A2"), 2}});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    auto& e = playFrom(alpha);
     ASSERT_TRUE(advanceUntil(slideCount(1), 10));
 
     e.next();
@@ -592,8 +584,7 @@ TEST_F(PlaybackEngine, ContentIDRequestsWithinHalfASecondStepOnceFromTheLaterSli
 {
     setSetting(kSlideShowInterval, 500.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 6}});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    auto& e = playFrom(alpha);
     ASSERT_TRUE(advanceUntil(slideCount(1), 10));
     for (int i = 1; i <= 3; ++i) {
         e.next();
@@ -638,8 +629,7 @@ TEST_P(ChannelTimer, LeavesTheChannelMidAlbumOnlyWhenRepeatingAll)
     setSetting(kRepeatMode, GetParam().repeatMode);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 100}});
     addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 100}});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    auto& e = playFrom(alpha);
     clock->advance(29.0);
     EXPECT_EQ(e.currentChannel(), alpha);
     clock->advance(5.0);
@@ -657,8 +647,7 @@ TEST_F(PlaybackEngine, ChannelEndPastTheChannelTimeGoesOnToTheNextChannel)
     setSetting(kChannelTimer, 10.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 3}});
     addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    auto& e = playFrom(alpha);
     ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source A:A1/1")), 10));
     const double start = now();
     // Resuming starts the channel timer again from its full length, so the
@@ -677,8 +666,7 @@ TEST_F(PlaybackEngine, StopLeavesTheChannelTimerRunningAndItsSwitchPlays)
     setSetting(kChannelTimer, 30.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 100}});
     auto beta = addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 100}});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    auto& e = playFrom(alpha);
     clock->advance(10.0);
     e.stop();
     clock->advance(10.0);
@@ -695,8 +683,7 @@ TEST_F(PlaybackEngine, ChannelTimerStartsWithRepeatAllWhilePausedAndWithPlayAfte
     setSetting(kChannelTimer, 30.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 100}});
     auto beta = addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 100}});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    auto& e = playFrom(alpha);
     clock->advance(5.0);
     e.pause();
     clock->advance(0.5);
@@ -723,8 +710,7 @@ TEST_F(PlaybackEngine, PreviousChannelFromTheFirstPlaysTheLastAfterItsStartMessa
     setSetting(kSlideShowInterval, 500.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 1}});
     auto beta = addChannel(1, QStringLiteral("Beta"), {{QStringLiteral("B1"), 1}});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    auto& e = playFrom(alpha);
     ASSERT_TRUE(advanceUntil(slideCount(1), 10));
     e.switchToPreviousChannel();
     ASSERT_TRUE(advanceUntil(shown(QStringLiteral("Source B:B1/0")), 10));
@@ -738,8 +724,7 @@ TEST_F(PlaybackEngine, PauseHoldsTheShowAndResumeShowsTheNextSlideAfterTwoSecond
 {
     setSetting(kSlideShowInterval, 5.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 100}});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    auto& e = playFrom(alpha);
     clock->advance(100.0);
     // Keep-awake every 45 s while playing.
     EXPECT_EQ(keepAwakeCalls.load(), 2);
@@ -767,16 +752,14 @@ TEST_F(PlaybackEngine, ContentListFailureGivesTheWarning)
 {
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 3}});
     source(0).setContentListThrows(true);
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    playFrom(alpha);
     EXPECT_TRUE(advanceUntil([this] { return !display->osd(GXTerminal::OPWarning).empty(); }, 5));
     EXPECT_TRUE(display->slideTitles().isEmpty());
 }
 
 TEST_F(PlaybackEngine, StartWithAnEmptyPlaylistStopsSilently)
 {
-    auto& e = makeEngine();
-    e.playContent(allChannels(), nullptr, nullptr);
+    auto& e = playFrom(nullptr);
     e.playContent(nullptr, nullptr, nullptr);
     e.toggleSlideShow(); // the selected playlist has no channels
     clock->advance(2.0);
@@ -788,8 +771,7 @@ TEST_F(PlaybackEngine, RefreshReplaysTheChannelAndTellsOnlyOthersRequests)
 {
     setSetting(kSlideShowInterval, 500.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 3}});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    auto& e = playFrom(alpha);
     ASSERT_TRUE(advanceUntil(slideCount(1), 10));
     e.next();
     ASSERT_TRUE(advanceUntil(slideCount(2), 10));
@@ -810,8 +792,7 @@ TEST_F(PlaybackEngine, ReloadKeepsTheLastThreeSlidesFreeOfDuplicates)
 {
     setSetting(kSlideShowInterval, 500.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 3}});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    auto& e = playFrom(alpha);
     ASSERT_TRUE(advanceUntil(slideCount(1), 10));
     const QString oldest = e.currentContent()->contentID();
     for (int i = 2; i <= 3; ++i) {
@@ -831,8 +812,7 @@ TEST_F(PlaybackEngine, LayoutRequestByContentIDChangesTheModeEvenForSourceDrawnS
     setSetting(kComposerMode, 3, kConsolePlayer);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 2}});
     source(0).setCustomLayout(true);
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    auto& e = playFrom(alpha);
     ASSERT_TRUE(advanceUntil(slideCount(1), 10));
     ASSERT_TRUE(e.currentContent()->shouldUseCustomLayout());
     e.changeModeWithContentID(e.currentContent()->contentID());
@@ -846,8 +826,7 @@ TEST_F(PlaybackEngine, RotationAndLayoutModeChangeTheShownSlide)
 {
     setSetting(kSlideShowInterval, 500.0);
     auto alpha = addChannel(0, QStringLiteral("Alpha"), {{QStringLiteral("A1"), 2}});
-    auto& e = makeEngine();
-    e.playContent(allChannels(), alpha, nullptr);
+    auto& e = playFrom(alpha);
     ASSERT_TRUE(advanceUntil(slideCount(1), 10));
     const auto slide = e.currentContent();
     ASSERT_TRUE(slide);
