@@ -638,6 +638,11 @@ void FrameSimulator::applyToCardsLocked(const Packet& packet, const QByteArray& 
             eraseFolder(gallery, text);
         else if (packet.head.key == 0x0c)
             m_settings.galleryLocation = packet.data;
+        else if (packet.head.key == 0x0b) {
+            // A frame keeps the name it is given and reports it from then on.
+            m_settings.name = QString::fromUtf8(packet.data);
+            m_settings.reportedName.clear();
+        }
         return;
     case MODE_DELETE_GALLERY:
         if (m_settings.deleteGalleryResult == 0) {

@@ -54,14 +54,14 @@ struct Settings {
     // What the discovery reply says.
     std::array<uint8_t, 6> mac = {0x00, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
     QByteArray firmware = QByteArrayLiteral("02000483");
-    QString name = QStringLiteral("Simulated frame");
+    QString name = QStringLiteral("Simulated frame"); // the name command changes it
     char replyStatus = '#'; // '#', '+' or '-'
     bool answerDiscovery = true;
     Milliseconds replyDelay{0}; // before each discovery reply
 
     // The device information answer.
     QByteArray type = QByteArrayLiteral("J8");
-    QString reportedName; // empty: `name`
+    QString reportedName; // empty: `name`; the name command clears it
     QByteArray galleryLocation = QByteArrayLiteral("SD");
     uint16_t width = 800;
     uint16_t height = 480;

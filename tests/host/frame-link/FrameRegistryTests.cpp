@@ -277,3 +277,42 @@ TEST_F(FrameRegistry, ARegistryGoesAwayInTheMiddleOfAReconnection)
     m_registry.reset();
     SUCCEED(); // the device thread ended its attempt instead of waiting on a clock that stopped
 }
+
+TEST_F(FrameRegistry, ARenamedFrameKeepsItsNewNameAfterARestart)
+{
+    // Virtual time for the registry's timers and the link's waits; the frame
+    // answers in real time.
+    auto clock = std::make_shared<pw::ManualClock>();
+    framesim::Settings kitchen;
+    kitchen.name = "Kitchen";
+    auto& frame = addFrame(kitchen);
+    pw::Dictionary stored = entry(frame.devID(), true);
+    stored["name"] = "Kitchen";
+    writeDevicesFile({stored});
+    m_otherServices = m_services;
+    m_otherServices.clock = clock;
+    // Starts a registry from the frame file and waits until the frame's
+    // device answer of this start has been taken in.
+    const auto start = [&](int run) {
+        m_registry = std::make_unique<GXDeviceManager>(m_otherServices, m_options);
+        return eventually([&] {
+            clock->advance(pw::toSeconds(m_options.handshakeWait));
+            return m_log.count("DeviceInfoChanged") >= run;
+        });
+    };
+    ASSERT_TRUE(start(1));
+    const auto device = registry().allDevices().at(0);
+    ASSERT_EQ(device->name(), QStringLiteral("Kitchen"));
+
+    // What the rename sheet does.
+    device->setName(QStringLiteral("Living Room"));
+    ASSERT_TRUE(registry().saveDevices());
+    EXPECT_EQ(frame.settings().name, QStringLiteral("Living Room"));
+
+    dropRegistry();
+    ASSERT_TRUE(start(2));
+    EXPECT_EQ(registry().allDevices().at(0)->name(), QStringLiteral("Living Room"));
+    ASSERT_TRUE(registry().saveDevices());
+    ASSERT_EQ(savedEntries().size(), 1u);
+    EXPECT_EQ(savedEntries()[0]["name"], pw::Value("Living Room"));
+}
