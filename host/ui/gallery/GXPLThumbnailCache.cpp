@@ -8,10 +8,10 @@
 
 #include <algorithm>
 
-GXPLThumbnailCache::GXPLThumbnailCache(QObject* parent, qint64 budgetBytes)
-    : QObject(parent)
+GXPLThumbnailCache::GXPLThumbnailCache(QObject* parent, qint64 budgetBytes, int readers, Reader read)
+    : QObject(parent), m_read(read ? std::move(read) : Reader([](const QString& path) { return readThumbnail(path); }))
 {
-    m_pool.setMaxThreadCount(readerCount());
+    m_pool.setMaxThreadCount(std::max(readers, 1));
     m_pool.setObjectName(QStringLiteral("gallery thumbnails"));
     m_cache.setMaxCost(qsizetype(std::max<qint64>(budgetBytes, 1 << 20)));
 }
@@ -50,10 +50,16 @@ QImage GXPLThumbnailCache::thumbnail(const QString& uuid, const QString& path)
     if (m_pending.contains(uuid) || m_unreadable.contains(uuid) || path.isEmpty())
         return QImage();
     m_pending.insert(uuid);
+    // Items are asked for in drawing order, which same-priority reads keep.
+    if (!m_turnHasPriority) {
+        m_turnHasPriority = true;
+        ++m_nextPriority;
+        QMetaObject::invokeMethod(this, [this] { m_turnHasPriority = false; }, Qt::QueuedConnection);
+    }
     const QPointer<GXPLThumbnailCache> self(this);
     const quint64 generation = m_generation;
-    m_pool.start(QRunnable::create([self, uuid, path, generation] {
-                     const QImage image = readThumbnail(path);
+    m_pool.start(QRunnable::create([self, read = m_read, uuid, path, generation] {
+                     const QImage image = read(path);
                      // Dropped when the cache went meanwhile.
                      QMetaObject::invokeMethod(
                          self.data(),
@@ -63,7 +69,7 @@ QImage GXPLThumbnailCache::thumbnail(const QString& uuid, const QString& path)
                          },
                          Qt::QueuedConnection);
                  }),
-                 ++m_nextPriority);
+                 m_nextPriority);
     return QImage();
 }
 

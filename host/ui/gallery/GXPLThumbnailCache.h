@@ -1,8 +1,10 @@
 #pragma once
 // GXPLThumbnailCache: the photo browser's thumbnails, read from the photo
 // files on worker threads (scaled while decoding) and kept by photo UUID up to
-// a memory budget. The newest request is read first, so the rows the user
-// looks at now come before those scrolled past. The browser's model owns it.
+// a memory budget. The requests of one turn of the event loop (one drawing of
+// the browser) are read in the order asked, the top left first, and a later
+// turn's go ahead of them, so the rows the user looks at now come before those
+// scrolled past. The browser's model owns it.
 //
 // Threading: request(), thumbnail() and the signal are on the main thread;
 // only the decoding runs on the cache's own thread pool, which the destructor
@@ -15,6 +17,8 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <functional>
+
 class GXPLThumbnailCache : public QObject {
     Q_OBJECT
 public:
@@ -24,7 +28,12 @@ public:
     // to eight; a first screen is some forty decodes.
     static int readerCount();
 
-    explicit GXPLThumbnailCache(QObject* parent = nullptr, qint64 budgetBytes = 96ll << 20);
+    // Decodes one thumbnail from the file at a path (on a reader thread).
+    using Reader = std::function<QImage(const QString& path)>;
+
+    // Tests give fewer readers or another decoder; the default is readThumbnail().
+    explicit GXPLThumbnailCache(QObject* parent = nullptr, qint64 budgetBytes = 96ll << 20,
+                                int readers = readerCount(), Reader read = {});
     ~GXPLThumbnailCache() override;
 
     // The thumbnail when it is ready; otherwise a null image, and its reading
@@ -51,6 +60,9 @@ private:
     QCache<QString, QImage> m_cache;
     QSet<QString> m_pending;
     QSet<QString> m_unreadable;
+    Reader m_read;
     int m_nextPriority = 0;
+    // Whether this turn's requests have their priority yet.
+    bool m_turnHasPriority = false;
     quint64 m_generation = 0;
 };

@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -409,6 +410,32 @@ TEST_F(GalleryPages, PhotoBrowserReadsThumbnailsOffTheMainThreadAndOffersItsMenu
 
     controller->photoLibraryPhotoView()->ui.zoomSlider->setValue(150);
     EXPECT_DOUBLE_EQ(browser->zoomValue(), 1.5);
+}
+
+TEST(GalleryThumbnails, OneTurnsRequestsAreReadInTheirOrderAndALaterTurnsAheadOfThem)
+{
+    // One reader, held on the first read while the rest queue up.
+    QSemaphore holding, release;
+    GXPLThumbnailCache cache(nullptr, 96ll << 20, 1, [&](const QString& path) {
+        if (path == QLatin1String("a")) {
+            holding.release();
+            release.acquire();
+        }
+        return QImage(4, 4, QImage::Format_RGB32);
+    });
+    QStringList ready;
+    QObject::connect(&cache, &GXPLThumbnailCache::thumbnailReady, [&](const QString& uuid) { ready << uuid; });
+    cache.thumbnail("a", "a");
+    ASSERT_TRUE(holding.tryAcquire(1, 10000));
+    for (const char* item : {"b", "c", "d"}) // one drawing, top left first
+        cache.thumbnail(item, item);
+    QCoreApplication::processEvents();
+    for (const char* item : {"e", "f"}) // the next, after a scroll
+        cache.thumbnail(item, item);
+    release.release();
+    cache.waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ready, QStringList({"a", "e", "f", "b", "c", "d"}));
 }
 
 TEST_F(GalleryPages, ChannelListRequestsBuildOneDownloadRequest)
