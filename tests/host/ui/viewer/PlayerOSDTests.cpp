@@ -10,6 +10,8 @@
 #include "ui/viewer/GXOSDController.h"
 #include "ui/viewer/GXPlayerOSD.h"
 
+#include "playback/GXTerminalContent.h"
+
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -194,13 +196,22 @@ TEST_F(ViewerOSD, EachMessageCodeShowsItsIconTextWarningOrIndicator)
     EXPECT_EQ(osd.message(), QStringLiteral("kept")) << "other codes are ignored";
 }
 
-TEST_F(ViewerOSD, TheEnginesMessagesReachTheViewersDisplay)
+TEST_F(ViewerOSD, TheStartCountsTheChannelsAndAStepTheAlbumsSlides)
 {
     GXConsolePlayer& player = makeViewer();
     player.show();
     play();
-    EXPECT_FALSE(player.osd()->message().isEmpty()) << "the channel's start is told";
-    EXPECT_TRUE(player.osd()->message().contains(QStringLiteral("Lakes"))) << player.osd()->message().toStdString();
+    // The start names the channel's place among the playlist's two channels;
+    // the slide's own place in its album of three is the slide's serial.
+    EXPECT_EQ(player.osd()->message(), QStringLiteral("1/2 Lakes"));
+    ASSERT_TRUE(player.currentContentComposer());
+    EXPECT_EQ(player.currentContentComposer()->content()->serial(), QStringLiteral("1/3"));
+
+    engine->next();
+    for (int i = 0; i < 30 && engine->currentContent()->serial() != QLatin1String("2/3"); ++i)
+        settle(0.1);
+    EXPECT_EQ(player.osd()->message(), QStringLiteral("2/3"));
+    EXPECT_EQ(player.currentContentComposer()->content()->serial(), QStringLiteral("2/3"));
 }
 
 } // namespace
