@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,7 +14,14 @@ GXMessageBoxAlertPresenter::Buttons GXMessageBoxAlertPresenter::configure(QMessa
 {
     // Plain text: localized and outside texts are shown as they are, never as markup.
     box.setTextFormat(Qt::PlainText);
-    box.setIcon(QMessageBox::Warning);
+    // Every alert has the one plain look, good news and trouble alike: the
+    // application's icon when it has one, no severity sign (a warning triangle on
+    // "Sync completed." misleads).
+    const QIcon appIcon = QApplication::windowIcon();
+    if (!appIcon.isNull())
+        box.setIconPixmap(appIcon.pixmap(64, 64));
+    else
+        box.setIcon(QMessageBox::NoIcon);
     box.setText(alert.title);
     if (!alert.message.isEmpty()) {
         box.setInformativeText(alert.message);

@@ -1,7 +1,9 @@
 #pragma once
 // GXMessageBoxAlertPresenter: shows alerts as Qt message boxes, the application's
-// presenter. Without a widget application (command-line tools, headless tests) it
-// logs the alert and answers with the default button.
+// presenter. Every box shows the application's icon (none when it has none), never
+// a severity sign: the one helper serves good news and errors alike. Without a
+// widget application (command-line tools, headless tests) it logs the alert and
+// answers with the default button.
 //
 // Threading: runs the box on the application's main thread; a call from another
 // thread waits there for the answer.

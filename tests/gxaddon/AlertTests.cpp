@@ -13,8 +13,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 
@@ -164,6 +166,33 @@ TEST(GXMessageBoxAlertPresenter, BoxShowsPlainTextAndTheGivenButtons)
     const auto b2 = GXMessageBoxAlertPresenter::configure(noDefault, GXAlert{"t", "m", std::nullopt, std::nullopt, std::nullopt});
     ASSERT_EQ(noDefault.buttons().size(), 1);
     EXPECT_EQ(noDefault.standardButton(b2.defaultButton), QMessageBox::Ok);
+}
+
+TEST(GXMessageBoxAlertPresenter, GoodNewsAndErrorsShowNoWarningSign)
+{
+    const GXAlert alerts[] = {
+        {"Sync completed.", "", std::nullopt, std::nullopt, std::nullopt},
+        {"Can not connect.", "The server did not answer.", QString("OK"), std::nullopt, std::nullopt},
+    };
+    const QIcon previous = QApplication::windowIcon();
+    for (const GXAlert& alert : alerts) {
+        QApplication::setWindowIcon(QIcon());
+        QMessageBox plain;
+        GXMessageBoxAlertPresenter::configure(plain, alert);
+        EXPECT_EQ(plain.icon(), QMessageBox::NoIcon) << alert.title.toStdString();
+        EXPECT_TRUE(plain.iconPixmap().isNull()) << alert.title.toStdString();
+
+        // With an application icon the box shows that one.
+        QPixmap red(16, 16);
+        red.fill(Qt::red);
+        QApplication::setWindowIcon(QIcon(red));
+        QMessageBox branded;
+        GXMessageBoxAlertPresenter::configure(branded, alert);
+        EXPECT_NE(branded.icon(), QMessageBox::Warning);
+        ASSERT_FALSE(branded.iconPixmap().isNull());
+        EXPECT_EQ(branded.iconPixmap().toImage().pixelColor(8, 8), QColor(Qt::red)) << alert.title.toStdString();
+    }
+    QApplication::setWindowIcon(previous);
 }
 
 TEST(GXMessageBoxAlertPresenter, ClickedButtonMapsToTheAnswer)
