@@ -21,6 +21,9 @@ QWidget* replaceContentViewWithView(QMainWindow& window, QWidget* view)
     // status bar), then make the content area exactly the view's size.
     auto* placeholder = new QWidget;
     window.setCentralWidget(placeholder);
+    // A hidden child is left out of the layout and keeps whatever size it had; on a
+    // window already on screen the placeholder must be shown to be measured.
+    placeholder->show();
     if (QLayout* layout = window.layout())
         layout->activate();
     const QSize around = window.size() - placeholder->size();

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QTest>
 
 namespace {
 
@@ -302,6 +303,38 @@ TEST(GXWindowExtend, ContentAreaTakesTheNewViewsSize)
     EXPECT_EQ(window.centralWidget(), first);
     EXPECT_EQ(first->size(), QSize(200, 100));
     delete second;
+}
+
+TEST(GXWindowExtend, WindowOnScreenFitsEachNewPageAndStaysWhereItIs)
+{
+    QMainWindow window;
+    window.setMenuBar(new QMenuBar);
+    window.menuBar()->addMenu(QStringLiteral("File"));
+    window.setStatusBar(new QStatusBar);
+    auto* first = new QWidget;
+    first->resize(200, 100);
+    GXWindowExtend::replaceContentViewWithView(window, first);
+    window.move(120, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint topLeft = window.pos();
+    const QSize around = window.size() - first->size();
+
+    auto* page = new QWidget;
+    page->resize(400, 300);
+    QWidget* old = GXWindowExtend::replaceContentViewWithView(window, page);
+    EXPECT_EQ(old, first);
+    EXPECT_EQ(page->size(), QSize(400, 300));
+    EXPECT_EQ(window.size(), QSize(400, 300) + around);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(window.pos(), topLeft);
+
+    // Back to a smaller page: the window shrinks around it.
+    delete GXWindowExtend::replaceContentViewWithView(window, old);
+    EXPECT_EQ(first->size(), QSize(200, 100));
+    EXPECT_EQ(window.size(), QSize(200, 100) + around);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(window.pos(), topLeft);
 }
 
 TEST(GXGradientMidColor, MiddleColourIsTheMeanOfEveryComponent)
