@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 class GXAlertPresenter;
@@ -45,5 +46,8 @@ private:
 
 // Runs the main thread's queued work for about `ms` milliseconds.
 void processEventsFor(int ms);
+// Runs the main thread's queued work until `done` holds (true) or `ms`
+// milliseconds passed first (false), for work on the host's real threads.
+bool processEventsUntil(const std::function<bool()>& done, int ms);
 // The build's plug-in folder (disk-source).
 QString buildPluginFolder();

@@ -18,12 +18,35 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
 namespace {
+
+// The line edit of the form row labelled `label` in `window`, or null.
+QLineEdit* fieldLabelled(QWidget* window, const QString& label)
+{
+    for (QFormLayout* form : window->findChildren<QFormLayout*>()) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem* labelItem = form->itemAt(row, QFormLayout::LabelRole);
+            QLayoutItem* fieldItem = form->itemAt(row, QFormLayout::FieldRole);
+            auto* text = labelItem ? qobject_cast<QLabel*>(labelItem->widget()) : nullptr;
+            if (!text || text->text() != label || !fieldItem)
+                continue;
+            if (auto* edit = qobject_cast<QLineEdit*>(fieldItem->widget()))
+                return edit;
+            QLayout* inner = fieldItem->layout();
+            for (int i = 0; inner && i < inner->count(); ++i)
+                if (auto* edit = qobject_cast<QLineEdit*>(inner->itemAt(i)->widget()))
+                    return edit;
+        }
+    }
+    return nullptr;
+}
 
 // A source that only answers who it is.
 class NamedSource : public GXPictrove {
@@ -143,11 +166,14 @@ TEST_F(PlugInPanel, AFolderChannelMadeFromTheAddButtonJoinsAllChannels)
         if (window->isVisible() && window->findChild<QLineEdit*>() && window != app.mainWindow())
             settings = window;
     ASSERT_TRUE(settings);
-    const auto fields = settings->findChildren<QLineEdit*>();
-    ASSERT_GE(fields.size(), 2);
+    // Each field by its label, as a person finds it: the window's own order
+    // of fields is no guide.
+    QLineEdit* folderField = fieldLabelled(settings, QStringLiteral("Picture folder:"));
+    QLineEdit* nameField = fieldLabelled(settings, QStringLiteral("Channel name:"));
+    ASSERT_TRUE(folderField && nameField);
     const QString folder = writePictures(QStringLiteral("garden"), 2, Qt::darkGreen);
-    for (QLineEdit* field : fields)
-        field->setText(field == fields.front() ? folder : QStringLiteral("Garden"));
+    folderField->setText(folder);
+    nameField->setText(QStringLiteral("Garden"));
     QPushButton* finish = nullptr;
     for (QPushButton* button : settings->findChildren<QPushButton*>())
         if (button->isDefault() || button->text().contains(QStringLiteral("Finish")))
@@ -159,10 +185,12 @@ TEST_F(PlugInPanel, AFolderChannelMadeFromTheAddButtonJoinsAllChannels)
     ASSERT_EQ(channels.size(), 1u);
     EXPECT_EQ(channels[0]->pictroveUUID(), QString::fromLatin1(pt::kDiskPictroveUUID)) << "bound to its plug-in";
     EXPECT_FALSE(channels[0]->uuid().isEmpty());
+    EXPECT_EQ(channels[0]->title(), QStringLiteral("Garden"));
 
     // Play: its pictures reach the preview.
     QTest::mouseClick(app.mainWindow()->ui.playPause, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(app.displayController().currentContent() != nullptr, 15000);
+    ASSERT_TRUE(processEventsUntil([&] { return app.displayController().currentContent() != nullptr; }, 15000))
+        << "no picture of the folder was shown";
     EXPECT_EQ(host().playback().currentChannel(), channels[0]);
     host().playback().stop();
 }
