@@ -6,6 +6,7 @@
 #include "app/GexlanMain.h"
 
 #include "services/GXHost.h"
+#include "ui/common/GXImages.h"
 #include "platform/Paths.h"
 #include "platform/SingleInstance.h"
 
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pellwick"));
     QApplication::setDesktopFileName(QStringLiteral("pellwick"));
+    // The windows' and alerts' icon where the desktop does not give one.
+    QApplication::setWindowIcon(GXImages::iconNamed(QStringLiteral("pellwick")));
     const QStringList files = GXProcessEntry::filesToOpen(QApplication::arguments());
 
     pw::SingleInstance instance(pw::SingleInstance::serviceNameForDataFolder(pw::paths::dataFolder()));
