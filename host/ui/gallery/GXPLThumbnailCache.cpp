@@ -24,7 +24,7 @@ GXPLThumbnailCache::~GXPLThumbnailCache()
 
 int GXPLThumbnailCache::readerCount()
 {
-    return std::clamp(QThread::idealThreadCount() - 1, 2, 8);
+    return std::clamp(QThread::idealThreadCount() - 1, 4, 8);
 }
 
 QImage GXPLThumbnailCache::readThumbnail(const QString& path, int side)

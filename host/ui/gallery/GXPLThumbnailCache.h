@@ -24,8 +24,9 @@ class GXPLThumbnailCache : public QObject {
 public:
     // The longest side of a kept thumbnail; the browser scales it for its zoom.
     static constexpr int kThumbnailSide = 160;
-    // Threads reading thumbnails: one a core but the main thread's, from two
-    // to eight; a first screen is some forty decodes.
+    // Threads reading thumbnails: one a core but the main thread's, from four
+    // to eight; a first screen is some forty decodes, and the main thread
+    // mostly waits, so fewer than four leave a small machine's cores idle.
     static int readerCount();
 
     // Decodes one thumbnail from the file at a path (on a reader thread).
