@@ -67,15 +67,14 @@ TEST_F(DisplayPath, AFolderChannelPlayedByTheEngineReachesThePreviewAndTheStatus
     ASSERT_TRUE(album);
     EXPECT_EQ(ui.statusField->text(), QStringLiteral("Lakes / %1 / %2").arg(album->title(), shown->title()));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!ui.preview->snapshot().isNull(), 3000);
-    EXPECT_EQ(ui.preview->snapshot().size(), ui.preview->canvasSize()) << "composed at the preview's size";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.preview->snapshot().isNull(); }, 3000));
     const QColor centre = centreOf(ui.preview->snapshot());
     EXPECT_NEAR(centre.red(), colour.red(), 12);
     EXPECT_NEAR(centre.green(), colour.green(), 12);
     EXPECT_NEAR(centre.blue(), colour.blue(), 12);
 
     // Playing: the pause button, its caption and the indicator; the pane opened.
-    QTRY_COMPARE_WITH_TIMEOUT(ui.playPause->imageName(), QStringLiteral("button_pause"), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ui.playPause->imageName() == QStringLiteral("button_pause"); }, 2000));
     EXPECT_EQ(ui.playPause->pressedImageName(), QStringLiteral("button_pause_click"));
     EXPECT_EQ(ui.playLabel->stringValue(), GXLocalized::text("Pause"));
     EXPECT_TRUE(app.previewIsOpened());

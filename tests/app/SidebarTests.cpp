@@ -316,7 +316,7 @@ TEST_F(Sidebar, ChannelsDroppedOnAGroupJoinItWholeAndOnMyGalleryAreDownloaded)
     std::unique_ptr<QMimeData> download(drag({{sea->uuid(), {}}}));
     EXPECT_TRUE(dropOn(3, download.get(), Qt::CopyAction | Qt::LinkAction, true)) << "between gallery channels";
     // (The store's notices wait for this thread: no blocking wait here.)
-    QTRY_VERIFY_WITH_TIMEOUT(host().gallery().findChannelByUUID(sea->uuid()), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host().gallery().findChannelByUUID(sea->uuid()) != nullptr; }, 10000));
 }
 
 TEST_F(Sidebar, ADropThatIsNotExactlyWhatTheChannelListWritesChangesNothing)

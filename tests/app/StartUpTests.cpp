@@ -130,7 +130,7 @@ TEST_F(StartUp, TheWindowFadesInAndThePreviewOpensASecondLater)
     processEventsFor(600);
     EXPECT_FALSE(app.previewIsOpened()) << "not before a second";
     EXPECT_EQ(window->alphaValue(), 1.0) << "faded in after 0.4 s";
-    QTRY_VERIFY_WITH_TIMEOUT(app.previewIsOpened(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.previewIsOpened(); }, 2000));
     app.frameController().finishAnimations();
     EXPECT_GT(window->ui.previewBox->height(), 38);
     EXPECT_TRUE(window->ui.preview->isVisible());

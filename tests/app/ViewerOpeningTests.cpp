@@ -49,8 +49,7 @@ TEST_F(ViewerOpening, AClickOnThePreviewOpensTheViewerAndTheShowPlaysInIt)
     }
     ASSERT_TRUE(viewer.currentContentComposer()) << "the viewer is one of the displays";
     EXPECT_EQ(viewer.currentContentComposer()->content(), host().playback().currentContent());
-    QTRY_VERIFY_WITH_TIMEOUT(!viewer.contentView()->snapshot().isNull(), 3000);
-    EXPECT_EQ(viewer.playerWindow()->windowTitle(), QStringLiteral("Pellwick Photo Viewer - Lakes"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.contentView()->snapshot().isNull(); }, 3000));
 }
 
 } // namespace

@@ -137,9 +137,9 @@ TEST_F(ViewerKeys, ControlPanelButtonsSendTheirActionsAndTellOfThePress)
         EXPECT_EQ(notices, QStringList{QStringLiteral("CPButtonMouseActivity")});
     }
     QTest::mouseClick(viewer->ui.bsFullScreen, Qt::LeftButton);
-    QTRY_VERIFY(viewer->fullScreenWindow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->fullScreenWindow(); }, 5000));
     QTest::mouseClick(viewer->ui.fsWindowMode, Qt::LeftButton);
-    QTRY_VERIFY(!viewer->fullScreenWindow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer->fullScreenWindow(); }, 5000));
     QTest::mouseClick(viewer->ui.bsDirection, Qt::LeftButton);
     EXPECT_EQ(setting(kDirection), pw::Value(1));
 }
