@@ -88,13 +88,7 @@ std::unique_ptr<pw::XmlElement> GXPLAlbum::archiveToXML() const
 QString GXPLAlbum::folderPath() const
 {
     const std::shared_ptr<GXPLChannel> owner = channel();
-    const QString id = uuid();
-    if (!owner || !isUUIDForm(id))
-        return QString();
-    const QString parent = owner->folderPath();
-    if (parent.isEmpty())
-        return QString();
-    return parent + u'/' + id;
+    return owner ? placeIn(owner->folderPath()) : QString();
 }
 
 QString GXPLAlbum::path() const

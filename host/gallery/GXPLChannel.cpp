@@ -52,14 +52,8 @@ std::shared_ptr<const GXPhotoLibraryManager> GXPLChannel::library() const
 
 QString GXPLChannel::folderPath() const
 {
-    const QString id = uuid();
     const std::shared_ptr<const GXPhotoLibraryManager> store = library();
-    if (!store || !isUUIDForm(id))
-        return QString();
-    const QString root = store->photoLibraryPath();
-    if (root.isEmpty())
-        return QString();
-    return root + u'/' + id;
+    return store ? placeIn(store->photoLibraryPath()) : QString();
 }
 
 QString GXPLChannel::path() const

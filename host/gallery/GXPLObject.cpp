@@ -16,6 +16,14 @@ bool GXPLObject::isUUIDForm(const QString& string)
     return true;
 }
 
+QString GXPLObject::placeIn(const QString& parentFolder, const QString& suffix) const
+{
+    const QString id = uuid();
+    if (parentFolder.isEmpty() || !isUUIDForm(id))
+        return QString();
+    return parentFolder + u'/' + id + suffix;
+}
+
 QString GXPLObject::attributeValue(const pw::XmlElement& element, const char* name)
 {
     const QString* value = element.attribute(QString::fromLatin1(name));

@@ -38,6 +38,9 @@ protected:
     // The stored form of the check box: exactly "Y" is checked.
     static QString checkedString(bool checked) { return checked ? QStringLiteral("Y") : QStringLiteral("N"); }
     static bool checkedFromString(const QString* value) { return value && *value == QLatin1String("Y"); }
+    // "<parentFolder>/<uuid><suffix>", the object's folder or file; empty when
+    // the parent's folder is unknown (empty) or the uuid is not of UUID form.
+    QString placeIn(const QString& parentFolder, const QString& suffix = QString()) const;
     // The attribute's value; a null string when it is missing.
     static QString attributeValue(const pw::XmlElement& element, const char* name);
 

@@ -74,13 +74,7 @@ std::unique_ptr<pw::XmlElement> GXPLPhoto::archiveToXML() const
 QString GXPLPhoto::path() const
 {
     const std::shared_ptr<GXPLAlbum> owner = album();
-    const QString id = uuid();
-    if (!owner || !isUUIDForm(id))
-        return QString();
-    const QString folder = owner->folderPath();
-    if (folder.isEmpty())
-        return QString();
-    return folder + u'/' + QStringLiteral("%1.jpg").arg(id);
+    return owner ? placeIn(owner->folderPath(), QStringLiteral(".jpg")) : QString();
 }
 
 bool GXPLPhoto::hasFile() const
