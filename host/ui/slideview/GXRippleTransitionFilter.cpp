@@ -58,8 +58,8 @@ void GXRippleTransitionFilter::render(const QImage& source, const QImage& target
                 std::memcpy(o + i0, b + i0, size_t(i1 - i0) * sizeof(uint32_t));
         }
         for (int x = x0; x < x1; ++x) {
-            if (x == i0) {
-                x = i1 - 1;
+            if (x == i0 && i1 > i0) {
+                x = i1 - 1; // the inside was copied whole above
                 continue;
             }
             const double dx = x + 0.5 - cx;

@@ -2,6 +2,7 @@
 // like at its start, middle and end, and a contact sheet of all of them saved
 // as a test artefact for looking at.
 
+#include "Deadline.h"
 #include "SlideFixture.h"
 
 #include "ui/common/GXImages.h"
@@ -132,6 +133,26 @@ TEST_F(TransitionTest, EveryEffectStartsAtTheOldSlideAndEndsAtTheNewOne)
             for (int x = 0; x < late.width(); ++x)
                 old += near(at(late, x, y), kOld, 6);
         EXPECT_LT(old, late.width() * late.height() / 50);
+    }
+}
+
+TEST_F(TransitionTest, EveryFrameOfEveryEffectIsDrawnInTime)
+{
+    // Fine steps meet every way a wave's edges can fall between two pixels of
+    // a row; an odd canvas puts the centres off the pixel grid.
+    for (const QSize size : {kCanvas, QSize(333, 211)}) {
+        for (int index = 1; index <= 8; ++index) {
+            SCOPED_TRACE(index);
+            const auto f = filter(index, flat(kOld, size), flat(kNew, size));
+            ASSERT_TRUE(f);
+            uitest::withinDeadline(
+                std::chrono::seconds(60),
+                [&] {
+                    for (int step = 0; step <= 200; ++step)
+                        EXPECT_EQ(frameAt(*f, step / 200.0).size(), size);
+                },
+                "drawing the frames of a transition");
+        }
     }
 }
 
