@@ -465,8 +465,9 @@ TEST_F(ChannelManager, RepeatsInTheFilesLoadOnceAndAreLogged)
     for (const auto& c : cases) {
         ScopedHome scoped;
         ASSERT_TRUE(writeFile(scoped.dataFolder() + QStringLiteral("/channels.data"), c.channels));
-        if (!c.playlists.isEmpty())
+        if (!c.playlists.isEmpty()) {
             ASSERT_TRUE(writeFile(scoped.dataFolder() + QStringLiteral("/playlist.data"), c.playlists));
+        }
         for (int round = 0; round < 2; ++round) { // as loaded, then as saved and loaded again
             LogCapture log;
             GXChannelManager manager(fakeServices(), scoped.dataFolder());
