@@ -276,12 +276,22 @@ TEST(GXImageTextCellDelegate, RowsGetTheirTextIconStateAndHook)
     EXPECT_EQ(img.pixelColor(10, 10), QColor(Qt::red));
 }
 
-TEST(GXWindowExtend, ContentAreaTakesTheNewViewsSize)
+namespace {
+
+// A menu bar and a status bar, which stay outside the content area.
+void addBars(QMainWindow& window)
 {
-    QMainWindow window;
     window.setMenuBar(new QMenuBar);
     window.menuBar()->addMenu(QStringLiteral("File"));
     window.setStatusBar(new QStatusBar);
+}
+
+} // namespace
+
+TEST(GXWindowExtend, ContentAreaTakesTheNewViewsSize)
+{
+    QMainWindow window;
+    addBars(window);
     auto* first = new QWidget;
     first->resize(200, 100);
     EXPECT_EQ(GXWindowExtend::replaceContentViewWithView(window, first), nullptr);
@@ -308,9 +318,7 @@ TEST(GXWindowExtend, ContentAreaTakesTheNewViewsSize)
 TEST(GXWindowExtend, WindowOnScreenFitsEachNewPageAndStaysWhereItIs)
 {
     QMainWindow window;
-    window.setMenuBar(new QMenuBar);
-    window.menuBar()->addMenu(QStringLiteral("File"));
-    window.setStatusBar(new QStatusBar);
+    addBars(window);
     auto* first = new QWidget;
     first->resize(200, 100);
     GXWindowExtend::replaceContentViewWithView(window, first);
