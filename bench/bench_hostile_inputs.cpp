@@ -655,11 +655,12 @@ void printTable()
 
 int main(int argc, char** argv)
 {
-    // Freed memory stays in the process between the runs of a case, so the best
-    // run shows the reader and not the first touch of its pages (which only the
-    // larger inputs would pay: the smaller ones fit in what earlier cases left).
+    // Freed memory stays in the process between the runs of a case (none of it
+    // mapped on its own, which a free would give back), so the best run shows
+    // the reader and not the first touch of its pages, which only the larger
+    // inputs would pay: the smaller ones fit in what earlier cases left.
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_MMAP_MAX, 0);
     for (const HostileCase& c : hostileCases()) {
         for (qsizetype megabytes : {1, 8}) {
             const std::string name = std::string(c.reader) + "/" + c.shape + "/" + std::to_string(megabytes) + "MB";
