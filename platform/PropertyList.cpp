@@ -915,6 +915,7 @@ private:
     bool stringObject(const QString& s, uint64_t& index);
     void writeMarker(uchar kind, uint64_t count);
     void writeInteger(int64_t v);
+    void writeDouble(uchar marker, double d);
     void writeObject(const Object& object);
 
     std::vector<Object> m_objects;
@@ -1026,6 +1027,15 @@ void BinaryWriter::writeInteger(int64_t v)
     appendBigEndian(m_out, uint64_t(v), size);
 }
 
+// A real (0x23) or a date (0x33): eight bytes of a double.
+void BinaryWriter::writeDouble(uchar marker, double d)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &d, 8);
+    m_out.append(char(marker));
+    appendBigEndian(m_out, bits, 8);
+}
+
 void BinaryWriter::writeObject(const Object& object)
 {
     if (object.string) {
@@ -1051,21 +1061,12 @@ void BinaryWriter::writeObject(const Object& object)
     case Value::Type::Integer:
         writeInteger(*value.toInteger());
         return;
-    case Value::Type::Real: {
-        const double d = *value.toReal();
-        uint64_t bits = 0;
-        std::memcpy(&bits, &d, 8);
-        m_out.append(char(0x23));
-        appendBigEndian(m_out, bits, 8);
+    case Value::Type::Real:
+        writeDouble(0x23, *value.toReal());
         return;
-    }
     case Value::Type::Date: {
         const auto parts = *datePartsToWrite(value);
-        const double seconds = double(parts.first) + double(parts.second) / 1000.0;
-        uint64_t bits = 0;
-        std::memcpy(&bits, &seconds, 8);
-        m_out.append(char(0x33));
-        appendBigEndian(m_out, bits, 8);
+        writeDouble(0x33, double(parts.first) + double(parts.second) / 1000.0);
         return;
     }
     case Value::Type::Data: {
